@@ -1,0 +1,22 @@
+#pragma once
+// Everything the control program needs from the machine it runs on.
+
+#include "platform/bios_clock.h"
+#include "platform/keyboard.h"
+#include "platform/port_io.h"
+#include "platform/screen.h"
+#include "platform/services.h"
+
+namespace platform {
+
+struct Platform {
+    Screen& screen;
+    Keyboard& keyboard;
+    BiosClock& clock;
+    PortIo& ports;
+    CommandInterpreter& command_interpreter;
+    ProgramLauncher& launcher;
+    Printer& printer;
+};
+
+}  // namespace platform
