@@ -1,7 +1,7 @@
 # The two set-up commands: `make run` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run run1 test check-build clean
+.PHONY: all build run run1 test check-build bench clean
 
 all: build
 
@@ -21,6 +21,10 @@ check-build:
 
 test: check-build
 	ctest --test-dir build-check --output-on-failure -j $(JOBS)
+
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DEPROM_TESTS=OFF -DEPROM_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
 
 clean:
 	rm -rf build build-check build-fuzz build-bench
