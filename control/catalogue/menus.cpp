@@ -66,6 +66,20 @@ void device_changed(Programmer& p) {
     draw_zone_panel(p.console, p.zone);
 }
 
+// The socket menus of the four-socket model: a digit 1-4 goes to `set`.
+template <typename Set>
+void socket_menu(Programmer& p, std::string_view title,
+                 std::initializer_list<std::string_view> lines, Set set) {
+    if (p.model != Model::Four) return;
+    open_menu(p.console, title, lines);
+    run_menu(p.console, [&](int key) {
+        std::optional<std::uint16_t> digit = digit_in(key, 1, 4);
+        if (!digit) return;
+        set(*digit);
+        draw_status_panel(p.console, p.settings, p.sockets, p.vpp_select);
+    });
+}
+
 }  // namespace
 
 void list_types(Console& c, Prefix family) {
@@ -131,30 +145,19 @@ void select_algorithm(Programmer& p) {
 }
 
 void select_socket_count(Programmer& p) {
-    if (p.model != Model::Four) return;
-    open_menu(p.console, " Quantity of working socket : ",
-              {"There are 4 sockets on this model.", "How many sockets will be working ?",
-               "1. 1 socket", "2. 2 sockets", "3. 3 sockets", "4. 4 sockets"});
-    run_menu(p.console, [&](int key) {
-        std::optional<std::uint16_t> count = digit_in(key, 1, 4);
-        if (!count) return;
-        p.sockets.working_count = *count;
-        draw_status_panel(p.console, p.settings, p.sockets, p.vpp_select);
-    });
+    socket_menu(p, " Quantity of working socket : ",
+                {"There are 4 sockets on this model.", "How many sockets will be working ?",
+                 "1. 1 socket", "2. 2 sockets", "3. 3 sockets", "4. 4 sockets"},
+                [&](std::uint16_t count) { p.sockets.working_count = count; });
 }
 
 void select_master_socket(Programmer& p) {
-    if (p.model != Model::Four) return;
-    open_menu(p.console, " Assign master socket : ",
-              {"There are 4 sockets on this model.", "Which socket will be the master ?",
-               "1. Socket NO.1", "2. Socket NO.2", "3. Socket NO.3", "4. Socket NO.4"});
     // Any socket may be master, whatever the quantity of working sockets.
-    run_menu(p.console, [&](int key) {
-        std::optional<std::uint16_t> socket = digit_in(key, 1, 4);
-        if (!socket) return;
-        p.sockets.master = static_cast<std::uint16_t>(*socket - 1);
-        draw_status_panel(p.console, p.settings, p.sockets, p.vpp_select);
-    });
+    socket_menu(
+        p, " Assign master socket : ",
+        {"There are 4 sockets on this model.", "Which socket will be the master ?",
+         "1. Socket NO.1", "2. Socket NO.2", "3. Socket NO.3", "4. Socket NO.4"},
+        [&](std::uint16_t socket) { p.sockets.master = static_cast<std::uint16_t>(socket - 1); });
 }
 
 }  // namespace control
