@@ -1,6 +1,6 @@
 # eprom1 in a real 80x25 terminal: its own menu, quit with Q, Ctrl-C.
 # Usage: eprom1_test.sh PATH-TO-eprom1
-source "$(dirname "$0")/e2e_lib.sh"
+source "${0%/*}/e2e_lib.sh" || exit 1
 binary=$1
 
 start_program quit "$binary"

@@ -1,6 +1,6 @@
 # eprom4 in a real 80x25 terminal: start screen, quit with Q, Ctrl-C, a terminal too small.
 # Usage: eprom4_test.sh PATH-TO-eprom4
-source "$(dirname "$0")/e2e_lib.sh"
+source "${0%/*}/e2e_lib.sh" || exit 1
 binary=$1
 
 start_program quit "$binary"
