@@ -25,9 +25,11 @@ SignalWatcher::SignalWatcher(std::function<void(int)> on_signal)
     sigset_t watched = watched_signals();
     pthread_sigmask(SIG_BLOCK, &watched, &old_mask_);
     // The watcher thread starts with every signal blocked, so that job-control and resize
-    // signals (whose handlers draw on the terminal) always run on the main thread.
+    // signals (whose handlers draw on the terminal) always run on the main thread; only the
+    // faults stay open, as a blocked fault kills the process without running its handler.
     sigset_t all;
     sigfillset(&all);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&all, fault);
     sigset_t with_watched;
     pthread_sigmask(SIG_BLOCK, &all, &with_watched);
     thread_ = std::thread([this] { run(); });

@@ -14,6 +14,7 @@ namespace {
 struct Seen {
     int signal_number;
     std::thread::id thread;
+    bool job_control_blocked;  // Ctrl-Z and resizes stay with the main thread
 };
 
 // Sends `signal_number` to the whole process and returns what the watcher saw.
@@ -22,13 +23,17 @@ Seen watch(int signal_number) {
     auto result = seen.get_future();
     bool first = true;
     SignalWatcher watcher([&](int s) {
-        if (first) seen.set_value({s, std::this_thread::get_id()});
+        sigset_t mask;
+        pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        bool blocked = sigismember(&mask, SIGTSTP) && sigismember(&mask, SIGCONT) &&
+                       sigismember(&mask, SIGWINCH);
+        if (first) seen.set_value({s, std::this_thread::get_id(), blocked});
         first = false;
     });
     kill(getpid(), signal_number);
     if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         ADD_FAILURE() << "the watcher did not report signal " << signal_number;
-        return {0, {}};
+        return {0, {}, false};
     }
     return result.get();
 }
@@ -41,6 +46,7 @@ TEST(SignalWatcher, RunsTheCallbackOnItsOwnThreadForEachWatchedSignal) {
         EXPECT_EQ(seen.signal_number, signal_number);
         EXPECT_NE(seen.thread, std::thread::id{});
         EXPECT_NE(seen.thread, std::this_thread::get_id());
+        EXPECT_TRUE(seen.job_control_blocked);
     }
 }
 
