@@ -3,6 +3,8 @@
 #include "platform/cp437.h"
 #include "platform/key_translation.h"
 
+// Functions, not macros: the names of the class (refresh) must not be rewritten.
+#define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <langinfo.h>
@@ -341,11 +343,17 @@ void Terminal::wait_after_read_error() {
 }
 
 int Terminal::read_key() {
+    // Without the terminal there is nothing to wait for; Esc closes whatever still asks.
+    if (released_ || restored_) return pending_.empty() ? key::kEscape : next_pending();
     for (;;) {
         if (dirty_) draw();
         if (!pending_.empty()) break;
         read_input(true);
     }
+    return next_pending();
+}
+
+int Terminal::next_pending() {
     int code = pending_.front();
     pending_.pop_front();
     return code;
@@ -353,6 +361,7 @@ int Terminal::read_key() {
 
 bool Terminal::key_waiting() {
     if (!pending_.empty()) return true;
+    if (released_ || restored_) return false;
     // Programs that poll for a key also keep the screen moving.
     if (dirty_ && monotonic_ns() - last_draw_ns_ >= kRedrawIntervalNs) draw();
     read_input(false);

@@ -46,6 +46,7 @@ private:
     // Reads what the terminal has sent into `pending_`; `wait` blocks until something arrives.
     void read_input(bool wait);
     void wait_after_read_error();
+    int next_pending();
 
     Screen& screen_;
     struct ::screen* curses_screen_;
