@@ -15,6 +15,8 @@ constexpr std::array<char32_t, 32> kLow = {
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
 };
 
+// Sixteen bytes to a row block.
+// clang-format off
 constexpr std::array<char32_t, 128> kHigh = {
     // 0x80
     U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
@@ -41,6 +43,7 @@ constexpr std::array<char32_t, 128> kHigh = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 }  // namespace
 
@@ -56,7 +59,8 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t u) {
     // Byte 0 shows as a blank too, but a typed blank is the ASCII one.
     for (int c = 1; c < 256; ++c) {
         if (c >= 0x20 && c < 0x7F) continue;
-        if (cp437_to_unicode(static_cast<std::uint8_t>(c)) == u) return static_cast<std::uint8_t>(c);
+        if (cp437_to_unicode(static_cast<std::uint8_t>(c)) == u)
+            return static_cast<std::uint8_t>(c);
     }
     return std::nullopt;
 }

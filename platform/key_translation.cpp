@@ -19,24 +19,37 @@ std::optional<std::uint8_t> scan_code_of(int key) {
         return static_cast<std::uint8_t>(scan::kF1 + (key - KEY_F(1)));
     }
     switch (key) {
-        case KEY_F(11): return scan::kF11;
-        case KEY_F(12): return scan::kF12;
-        case KEY_UP: return scan::kUp;
-        case KEY_DOWN: return scan::kDown;
-        case KEY_LEFT: return scan::kLeft;
-        case KEY_RIGHT: return scan::kRight;
+        case KEY_F(11):
+            return scan::kF11;
+        case KEY_F(12):
+            return scan::kF12;
+        case KEY_UP:
+            return scan::kUp;
+        case KEY_DOWN:
+            return scan::kDown;
+        case KEY_LEFT:
+            return scan::kLeft;
+        case KEY_RIGHT:
+            return scan::kRight;
         // The keypad's corner keys are Home, PgUp, End and PgDn on the PC keypad too.
         case KEY_HOME:
-        case KEY_A1: return scan::kHome;
+        case KEY_A1:
+            return scan::kHome;
         case KEY_END:
-        case KEY_C1: return scan::kEnd;
+        case KEY_C1:
+            return scan::kEnd;
         case KEY_PPAGE:
-        case KEY_A3: return scan::kPageUp;
+        case KEY_A3:
+            return scan::kPageUp;
         case KEY_NPAGE:
-        case KEY_C3: return scan::kPageDown;
-        case KEY_IC: return scan::kInsert;
-        case KEY_DC: return scan::kDelete;
-        default: return std::nullopt;
+        case KEY_C3:
+            return scan::kPageDown;
+        case KEY_IC:
+            return scan::kInsert;
+        case KEY_DC:
+            return scan::kDelete;
+        default:
+            return std::nullopt;
     }
 }
 

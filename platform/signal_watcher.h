@@ -13,14 +13,14 @@ namespace platform {
 // other thread exists, so every thread inherits the mask) and runs a thread that waits for them
 // with sigwait and calls `on_signal(signal_number)` there. SIGTSTP is left alone (Ctrl-Z).
 class SignalWatcher {
-public:
+  public:
     explicit SignalWatcher(std::function<void(int)> on_signal);
     ~SignalWatcher();  // stops the thread and gives the calling thread its old signal mask
 
     SignalWatcher(const SignalWatcher&) = delete;
     SignalWatcher& operator=(const SignalWatcher&) = delete;
 
-private:
+  private:
     void run();
 
     std::function<void(int)> on_signal_;

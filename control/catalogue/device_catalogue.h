@@ -6,19 +6,12 @@
 #include <span>
 #include <string_view>
 
+#include "control/card/program_algorithm.h"
+
 namespace control {
 
 using Prefix = std::uint16_t;  // device family 0..2
 constexpr std::size_t kFamilyCount = 3;
-
-// Programming algorithms, as stored per family.
-enum ProgramAlgorithm : std::uint16_t {
-    ALGO_NORMAL = 0,
-    ALGO_INTL = 1,
-    ALGO_QUICK = 2,
-    ALGO_INTR = 3,
-    ALGO_NSCMOS = 6,
-};
 
 struct DeviceType {
     std::string_view name;

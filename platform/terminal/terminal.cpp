@@ -77,7 +77,8 @@ struct sigaction previous_fatal[std::size(kFatalSignals)];
 void fatal_signal(int signal_number, siginfo_t* info, void*) {
     Terminal::emergency_restore();
     for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-        if (kFatalSignals[i] == signal_number) sigaction(signal_number, &previous_fatal[i], nullptr);
+        if (kFatalSignals[i] == signal_number)
+            sigaction(signal_number, &previous_fatal[i], nullptr);
     }
     if (info == nullptr || info->si_code <= 0) raise(signal_number);
 }
@@ -108,34 +109,41 @@ attr_t curses_attributes(std::uint8_t attribute) {
 }
 
 // Line and block characters for terminals without Unicode, through the terminal's own line
-// drawing set; anything else outside ASCII shows as '?'.
+// drawing set (named by its letters); anything else outside ASCII shows as '?'.
+struct LineDrawing {
+    char letter;
+    std::u32string_view shown;
+};
+constexpr LineDrawing kLineDrawing[] = {
+    {'q', U"\u2500\u2550"},
+    {'x', U"\u2502\u2551"},
+    {'l', U"\u250C\u2554\u2552\u2553"},
+    {'k', U"\u2510\u2557\u2555\u2556"},
+    {'m', U"\u2514\u255A\u2558\u2559"},
+    {'j', U"\u2518\u255D\u255B\u255C"},
+    {'t', U"\u251C\u2560\u255E\u255F"},
+    {'u', U"\u2524\u2563\u2561\u2562"},
+    {'w', U"\u252C\u2566\u2564\u2565"},
+    {'v', U"\u2534\u2569\u2567\u2568"},
+    {'n', U"\u253C\u256C\u256A\u256B"},
+    {'0', U"\u2588\u2584\u258C\u2590\u2580\u25A0"},
+    {'a', U"\u2591\u2592\u2593"},
+    {'f', U"\u00B0"},
+    {'g', U"\u00B1"},
+    {'~', U"\u00B7\u2219"},
+    {'y', U"\u2264"},
+    {'z', U"\u2265"},
+    {'{', U"\u03C0"},
+    {'}', U"\u00A3"},
+};
+
 chtype narrow_character(char32_t u) {
     if (u < 0x80) return static_cast<chtype>(u);
-    switch (u) {
-        case U'\u2500': case U'\u2550': return ACS_HLINE;
-        case U'\u2502': case U'\u2551': return ACS_VLINE;
-        case U'\u250C': case U'\u2554': case U'\u2552': case U'\u2553': return ACS_ULCORNER;
-        case U'\u2510': case U'\u2557': case U'\u2555': case U'\u2556': return ACS_URCORNER;
-        case U'\u2514': case U'\u255A': case U'\u2558': case U'\u2559': return ACS_LLCORNER;
-        case U'\u2518': case U'\u255D': case U'\u255B': case U'\u255C': return ACS_LRCORNER;
-        case U'\u251C': case U'\u2560': case U'\u255E': case U'\u255F': return ACS_LTEE;
-        case U'\u2524': case U'\u2563': case U'\u2561': case U'\u2562': return ACS_RTEE;
-        case U'\u252C': case U'\u2566': case U'\u2564': case U'\u2565': return ACS_TTEE;
-        case U'\u2534': case U'\u2569': case U'\u2567': case U'\u2568': return ACS_BTEE;
-        case U'\u253C': case U'\u256C': case U'\u256A': case U'\u256B': return ACS_PLUS;
-        case U'\u2588': case U'\u2584': case U'\u258C': case U'\u2590': case U'\u2580':
-        case U'\u25A0': return ACS_BLOCK;
-        case U'\u2591': case U'\u2592': case U'\u2593': return ACS_CKBOARD;
-        case U'\u00B0': return ACS_DEGREE;
-        case U'\u00B1': return ACS_PLMINUS;
-        case U'\u00B7': case U'\u2219': return ACS_BULLET;
-        case U'\u2264': return ACS_LEQUAL;
-        case U'\u2265': return ACS_GEQUAL;
-        case U'\u03C0': return ACS_PI;
-        case U'\u00A3': return ACS_STERLING;
-        case U'\u00A0': return ' ';
-        default: return '?';
+    if (u == U'\u00A0') return ' ';
+    for (const LineDrawing& d : kLineDrawing) {
+        if (d.shown.find(u) != std::u32string_view::npos) return NCURSES_ACS(d.letter);
     }
+    return '?';
 }
 
 bool locale_is_utf8() {
@@ -262,7 +270,9 @@ void Terminal::screen_changed() {
     if (monotonic_ns() - last_draw_ns_ >= kRedrawIntervalNs) draw();
 }
 
-bool Terminal::fits() const { return LINES >= kScreenRows && COLS >= kScreenColumns; }
+bool Terminal::fits() const {
+    return LINES >= kScreenRows && COLS >= kScreenColumns;
+}
 
 void Terminal::draw() {
     if (released_ || restored_) return;

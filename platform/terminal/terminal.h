@@ -2,32 +2,32 @@
 // The real screen and keyboard: draws the screen model on the Unix terminal with ncurses and
 // turns the terminal's keys into PC key codes.
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/services.h"
-
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/services.h"
 
 struct screen;  // ncurses' SCREEN
 
 namespace platform {
 
 class Terminal : public Keyboard, public TerminalHandover {
-public:
+  public:
     // Takes over the terminal (ncurses, cbreak so Ctrl-C/Ctrl-Z raise signals, noecho, nonl so
     // Enter gives 13 and Ctrl-J 10, keypad, short ESC delay). Returns nullptr and sets `error`
     // when stdin or stdout is not a terminal or the terminal cannot be set up.
     static std::unique_ptr<Terminal> open(Screen& screen, std::string& error);
-    ~Terminal() override;            // restores the terminal
-    int read_key() override;         // refreshes first; blocks; 0-255, extended = 0 + scan code
+    ~Terminal() override;     // restores the terminal
+    int read_key() override;  // refreshes first; blocks; 0-255, extended = 0 + scan code
     bool key_waiting() override;
-    void release() override;         // hand the terminal to a started program
-    void reclaim() override;         // take it back and draw the screen again
-    void refresh();                  // draw the screen model now
-    void restore();                  // give the terminal back for good (idempotent)
+    void release() override;  // hand the terminal to a started program
+    void reclaim() override;  // take it back and draw the screen again
+    void refresh();           // draw the screen model now
+    void restore();           // give the terminal back for good (idempotent)
     // Puts the terminal back from another thread when the program is being killed (signal
     // path): saved termios, leave the alternate screen, show the cursor. Safe to call while the
     // main thread is anywhere; does not use ncurses' data structures.
@@ -36,7 +36,7 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-private:
+  private:
     Terminal(Screen& screen, struct ::screen* curses_screen, bool utf8);
 
     void screen_changed();

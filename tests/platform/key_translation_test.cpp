@@ -27,19 +27,18 @@ TEST(KeyTranslation, PlainKeys) {
         std::vector<int> codes;
     };
     const Case cases[] = {
-        {13, {13}},            // Enter (nonl: the terminal sends CR)
-        {10, {10}},            // Ctrl-J
-        {127, {8}},            // the backspace key as most terminals send it
-        {8, {8}},              // Ctrl-H
-        {27, {27}},            // Esc
-        {24, {24}},            // Ctrl-X
-        {9, {9}},              // Tab
-        {'a', {'a'}},          {'Q', {'Q'}}, {'7', {'7'}}, {' ', {' '}},
-        {0x00FC, {0x81}},      // ü
-        {0x2554, {0xC9}},      // ╔
-        {0x00A0, {0xFF}},      // no-break space
-        {0x20AC, {}},          // € has no byte
-        {0, {}},               // NUL would read as the first half of an extended key
+        {13, {13}},  // Enter (nonl: the terminal sends CR)
+        {10, {10}},  // Ctrl-J
+        {127, {8}},  // the backspace key as most terminals send it
+        {8, {8}},    // Ctrl-H
+        {27, {27}},  // Esc
+        {24, {24}},  // Ctrl-X
+        {9, {9}},    // Tab
+        {'a', {'a'}},     {'Q', {'Q'}}, {'7', {'7'}}, {' ', {' '}}, {0x00FC, {0x81}},  // ü
+        {0x2554, {0xC9}},                                                              // ╔
+        {0x00A0, {0xFF}},  // no-break space
+        {0x20AC, {}},      // € has no byte
+        {0, {}},           // NUL would read as the first half of an extended key
     };
     for (const auto& c : cases) EXPECT_EQ(translated(c.key, false), c.codes) << "key " << c.key;
 }

@@ -124,9 +124,7 @@ std::uint16_t parse_hex16(std::string_view text) {
 
 std::uint32_t parse_hex32(std::string_view text) { return parse_hex(text, 8); }
 
-void delay_ms(Console& c, std::int16_t n) {
-    for (std::int16_t i = 0; i < n; ++i) timed_wait(c.timing, c.timing.count.delay_1ms);
-}
+void delay_ms(Console& c, std::int16_t n) { wait_units(c.timing, n); }
 
 void beep3(Console& c) {
     for (int i = 0; i < 3; ++i) {

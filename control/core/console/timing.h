@@ -26,4 +26,7 @@ struct Timing {
 // comparison each (a count of 0 or 1 waits nothing).
 void timed_wait(Timing& timing, std::uint32_t count);
 
+// n one-millisecond unit delays; n <= 0 waits nothing.
+void wait_units(Timing& timing, std::int16_t n);
+
 }  // namespace control
