@@ -14,43 +14,38 @@ namespace platform {
 
 namespace {
 
+struct ExtendedKey {
+    int key;
+    std::uint8_t scan_code;
+};
+constexpr ExtendedKey kExtendedKeys[] = {
+    {KEY_F(11), scan::kF11},
+    {KEY_F(12), scan::kF12},
+    {KEY_UP, scan::kUp},
+    {KEY_DOWN, scan::kDown},
+    {KEY_LEFT, scan::kLeft},
+    {KEY_RIGHT, scan::kRight},
+    {KEY_HOME, scan::kHome},
+    {KEY_END, scan::kEnd},
+    {KEY_PPAGE, scan::kPageUp},
+    {KEY_NPAGE, scan::kPageDown},
+    {KEY_IC, scan::kInsert},
+    {KEY_DC, scan::kDelete},
+    // The keypad's corner keys are Home, PgUp, End and PgDn on the PC keypad too.
+    {KEY_A1, scan::kHome},
+    {KEY_A3, scan::kPageUp},
+    {KEY_C1, scan::kEnd},
+    {KEY_C3, scan::kPageDown},
+};
+
 std::optional<std::uint8_t> scan_code_of(int key) {
     if (key >= KEY_F(1) && key <= KEY_F(10)) {
         return static_cast<std::uint8_t>(scan::kF1 + (key - KEY_F(1)));
     }
-    switch (key) {
-        case KEY_F(11):
-            return scan::kF11;
-        case KEY_F(12):
-            return scan::kF12;
-        case KEY_UP:
-            return scan::kUp;
-        case KEY_DOWN:
-            return scan::kDown;
-        case KEY_LEFT:
-            return scan::kLeft;
-        case KEY_RIGHT:
-            return scan::kRight;
-        // The keypad's corner keys are Home, PgUp, End and PgDn on the PC keypad too.
-        case KEY_HOME:
-        case KEY_A1:
-            return scan::kHome;
-        case KEY_END:
-        case KEY_C1:
-            return scan::kEnd;
-        case KEY_PPAGE:
-        case KEY_A3:
-            return scan::kPageUp;
-        case KEY_NPAGE:
-        case KEY_C3:
-            return scan::kPageDown;
-        case KEY_IC:
-            return scan::kInsert;
-        case KEY_DC:
-            return scan::kDelete;
-        default:
-            return std::nullopt;
+    for (const ExtendedKey& k : kExtendedKeys) {
+        if (k.key == key) return k.scan_code;
     }
+    return std::nullopt;
 }
 
 }  // namespace

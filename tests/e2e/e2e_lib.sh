@@ -151,6 +151,23 @@ expect_interrupt_restores() {
     expect_terminal_restored
 }
 
+# check_quit BINARY MODEL-LINE SETTINGS-FILE [ROW=TEXT...]: the start screen with the model's own
+# menu rows (columns 0-39), then Q.
+check_quit() {
+    local binary=$1 model_line=$2 settings_file=$3 row
+    shift 3
+    start_program quit "$binary"
+    expect_start_screen "$model_line" || return 1
+    for row in "$@"; do expect_row "${row%%=*}" "${row#*=}"; done
+    expect_quit_writes_settings "$settings_file"
+}
+
+# check_interrupt BINARY MODEL-LINE: Ctrl-C at the prompt.
+check_interrupt() {
+    start_program interrupt "$1"
+    expect_start_screen "$2" && expect_interrupt_restores
+}
+
 finish() {
     if [ "$E2E_FAILURES" -ne 0 ]; then
         echo "$E2E_FAILURES check(s) failed"

@@ -3,16 +3,11 @@
 source "${0%/*}/e2e_lib.sh" || exit 1
 binary=$1
 
-start_program quit "$binary"
-if expect_start_screen "MODEL: TP-404GS"; then
-    expect_row 11 "[R]: Read        - master socket"
-    expect_row 18 "[W]: Quantity of working sockets"
-    expect_row 19 "[G]: Assign master socket"
-    expect_quit_writes_settings eprom4.dat
-fi
-
-start_program interrupt "$binary"
-expect_start_screen "MODEL: TP-404GS" && expect_interrupt_restores
+check_quit "$binary" "MODEL: TP-404GS" eprom4.dat \
+    "11=[R]: Read        - master socket" \
+    "18=[W]: Quantity of working sockets" \
+    "19=[G]: Assign master socket"
+check_interrupt "$binary" "MODEL: TP-404GS"
 
 start_program small "$binary" 70 20
 wait_for_row 0 "The terminal must be at least 80x25; it is now 70x20." &&
