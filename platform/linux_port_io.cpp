@@ -33,6 +33,7 @@ std::unique_ptr<LinuxPortIo> LinuxPortIo::open(std::uint16_t base, std::string& 
         const int reason = errno;
         error = port_range(base) + std::strerror(reason);
         if (reason == EPERM) error += " (run as root)";
+        if (reason == ENOSYS) error += " (this system gives no port access)";
         return nullptr;
     }
     return std::unique_ptr<LinuxPortIo>(new LinuxPortIo(base));
