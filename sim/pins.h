@@ -34,19 +34,32 @@ constexpr PinLevel kPinFloating{0, true};
 
 constexpr int kSocketPinCount = 28;
 
-// The pins of one package or socket, numbered from 1 as on a datasheet.
+// The pins of one package or socket, numbered from 1 as on a datasheet. Kept packed, one
+// 16-bit code a pin, since the card compares and copies them on every port access.
 class PinSet {
 public:
+    static constexpr std::uint16_t kFloatingCode = 0x8000;
+
     PinSet() = default;
     explicit PinSet(int count) : count_(count) {}
 
     int count() const { return count_; }
-    const PinLevel& operator[](int pin) const { return levels_[pin - 1]; }
-    PinLevel& operator[](int pin) { return levels_[pin - 1]; }
+    PinLevel operator[](int pin) const { return decode(codes_[pin - 1]); }
+    void set(int pin, PinLevel level) { codes_[pin - 1] = encode(level); }
     bool operator==(const PinSet&) const = default;
 
+    static constexpr std::uint16_t encode(PinLevel level) {
+        return level.floating ? kFloatingCode : level.mv;
+    }
+    static constexpr PinLevel decode(std::uint16_t code) {
+        return code == kFloatingCode ? PinLevel{0, true} : PinLevel{code, false};
+    }
+    // Pin n's code is codes()[n - 1].
+    std::uint16_t* codes() { return codes_.data(); }
+    const std::uint16_t* codes() const { return codes_.data(); }
+
 private:
-    std::array<PinLevel, kSocketPinCount> levels_{};
+    std::array<std::uint16_t, kSocketPinCount> codes_{};
     int count_ = kSocketPinCount;
 };
 

@@ -1,6 +1,6 @@
 #include "sim/simulated_card.h"
 
-#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace sim {
@@ -9,8 +9,10 @@ using namespace card_bit;
 
 namespace {
 
+constexpr std::uint16_t kLowCode = PinSet::encode(kPinLow);
+constexpr std::uint16_t kHighCode = PinSet::encode(kPinHigh);
+
 PinLevel logic(bool high) { return high ? kPinHigh : kPinLow; }
-PinLevel supply(std::uint16_t mv) { return PinLevel{mv, false}; }
 
 }  // namespace
 
@@ -164,36 +166,47 @@ bool SimulatedCard::data_bus_driven() const {
     return false;
 }
 
-PinSet SimulatedCard::card_pins(int socket) const {
+// Everything but pin 22 is the same in every socket.
+void SimulatedCard::shared_pins(PinCodes& pins) const {
+    // Plain pointers and codes: this runs on every port access, in unoptimised test builds too.
+    const int* address_pin = socket_pin::kAddress.data();
+    const int* data_pin = socket_pin::kData.data();
+    std::uint16_t* pin = pins.at;
     const std::uint8_t a = port_a_lines();
     const std::uint16_t vcc = vcc_mv();
-    const bool vpp = vpp_on();
-    const std::uint16_t vpp_mv = vpp_level_mv();
     // Pins 1 and 23 under the latch: Vpp while it is on, else Vcc through a diode.
-    const std::uint16_t routed_supply = vpp ? vpp_mv : (vcc ? vcc - kSupplyDropMv : 0);
+    const std::uint16_t routed_supply =
+        vpp_on() ? vpp_level_mv() : (vcc ? vcc - kSupplyDropMv : 0);
 
-    PinSet pins;
-    for (int k = 0; k < 16; ++k) pins[socket_pin::kAddress[k]] = logic(counter_ >> k & 1);
-    if (latch_ & kLatchPin1Supply) pins[socket_pin::kA15OrSupply] = supply(routed_supply);
-    if (latch_ & kLatchPin23Supply) pins[socket_pin::kA11OrSupply] = supply(routed_supply);
-    if (latch_ & kLatchPin26Vcc) pins[socket_pin::kA13OrVcc] = supply(vcc);
-    if (latch_ & kLatchPin27Pgm) pins[socket_pin::kA14OrPgm] = logic(!(a & kPaPgm));
-    pins[socket_pin::kGround] = kPinLow;
-    pins[socket_pin::kCe] = logic(!(a & kPaCe));
-    const bool selected = a & (kPaSocket1 << socket);
-    pins[socket_pin::kOe] = selected ? kPinLow : (vpp ? supply(vpp_mv) : kPinHigh);
-    pins[socket_pin::kVcc] = supply(vcc);
+    for (int k = 0; k < 16; ++k) pin[address_pin[k]] = (counter_ >> k & 1) ? kHighCode : kLowCode;
+    if (latch_ & kLatchPin1Supply) pin[socket_pin::kA15OrSupply] = routed_supply;
+    if (latch_ & kLatchPin23Supply) pin[socket_pin::kA11OrSupply] = routed_supply;
+    if (latch_ & kLatchPin26Vcc) pin[socket_pin::kA13OrVcc] = vcc;
+    if (latch_ & kLatchPin27Pgm) pin[socket_pin::kA14OrPgm] = (a & kPaPgm) ? kLowCode : kHighCode;
+    pin[socket_pin::kGround] = kLowCode;
+    pin[socket_pin::kCe] = (a & kPaCe) ? kLowCode : kHighCode;
+    pin[socket_pin::kVcc] = vcc;
     for (int k = 0; k < 8; ++k) {
-        pins[socket_pin::kData[k]] = ppi_.b_output ? logic(ppi_.port_b >> k & 1) : kPinFloating;
+        pin[data_pin[k]] = !ppi_.b_output               ? PinSet::kFloatingCode
+                           : (ppi_.port_b >> k & 1) ? kHighCode
+                                                    : kLowCode;
     }
-    return pins;
+}
+
+std::uint16_t SimulatedCard::oe_code(int socket) const {
+    if (port_a_lines() & (kPaSocket1 << socket)) return kLowCode;
+    return vpp_on() ? vpp_level_mv() : kHighCode;
 }
 
 PinSet SimulatedCard::socket_pins(int socket) const {
-    PinSet pins = card_pins(checked(socket));
+    PinCodes codes{};
+    shared_pins(codes);
+    codes.at[socket_pin::kOe] = oe_code(checked(socket));
+    PinSet pins;
+    std::memcpy(pins.codes(), codes.at + 1, sizeof(std::uint16_t) * kSocketPinCount);
     if (!ppi_.b_output && data_bus_driven()) {
         const std::uint8_t bus = data_bus();
-        for (int k = 0; k < 8; ++k) pins[socket_pin::kData[k]] = logic(bus >> k & 1);
+        for (int k = 0; k < 8; ++k) pins.set(socket_pin::kData[k], logic(bus >> k & 1));
     }
     return pins;
 }
@@ -209,58 +222,93 @@ void SimulatedCard::plug(int socket, SocketDevice& device) {
     checked(socket);
     now_ = clock_.now_ns();
     devices_[socket] = &device;
-    sockets_[socket] = SocketState{PinSet(0)};  // differs from every view: all pins reported
+    SocketState& state = sockets_[socket] = SocketState{};
+    state.package = device.package_pins();
+    state.rating_mv = device.vpp_rating_mv();
+    state.applied = PinSet(0);  // differs from every view: the device is told all its pins
+    replug_ = true;
     update_sockets();
 }
 
 void SimulatedCard::unplug(int socket) {
     devices_[checked(socket)] = nullptr;
+    now_ = clock_.now_ns();
     sockets_[socket] = SocketState{};
-    if (pin_logging_) log_pins();
+    replug_ = true;
+    update_sockets();
 }
 
 void SimulatedCard::update_sockets() {
+    // Nothing reaches the sockets unless one of the card's outputs changed.
+    const std::uint64_t signals = static_cast<std::uint64_t>(port_a_lines()) |
+                                  static_cast<std::uint64_t>(port_c_lines()) << 8 |
+                                  static_cast<std::uint64_t>(latch_) << 16 |
+                                  static_cast<std::uint64_t>(counter_) << 24 |
+                                  static_cast<std::uint64_t>(ppi_.port_b) << 40 |
+                                  static_cast<std::uint64_t>(ppi_.b_output) << 48;
+    if (signals == last_signals_ && !replug_) return;
+    last_signals_ = signals;
+    replug_ = false;
+
+    // Pin 22 aside, every socket carries the same: compare once, then per socket only pin 22.
+    PinCodes pins{};
+    shared_pins(pins);
+    std::uint32_t shared_changed = 0;
+    std::uint16_t highest_large = 0;  // over pins 1-28
+    std::uint16_t highest_small = 0;  // over pins 3-26, where a 24-pin device sits
+    for (int n = 1; n <= kSocketPinCount; ++n) {
+        shared_changed |= static_cast<std::uint32_t>(pins.at[n] != shared_.at[n]) << n;
+        const std::uint16_t mv = pins.at[n] & ~PinSet::kFloatingCode;
+        highest_large = mv > highest_large ? mv : highest_large;
+        if (n > kSmallPackageOffset && n <= kSmallPackageOffset + kSmallPackagePins)
+            highest_small = mv > highest_small ? mv : highest_small;
+    }
+    shared_ = pins;
+
+    for (int s = 0; s < socket_count_; ++s) {
+        SocketDevice* device = devices_[s];
+        if (!device) continue;
+        SocketState& state = sockets_[s];
+        const int package = state.package;
+        const int offset = socket_pin_of(1, package) - 1;
+        const std::uint16_t oe = oe_code(s);
+        const bool fresh = state.applied.count() != package;
+        std::uint32_t changed = shared_changed;
+        if (fresh || oe != state.oe) changed |= 1u << socket_pin::kOe;
+        if (fresh) changed = ~0u;
+        changed = (changed >> offset) & ((2u << package) - 2);  // in device pin numbers
+        if (!changed) continue;
+        pins.at[socket_pin::kOe] = oe;
+        state.oe = oe;
+        if (fresh) state.applied = PinSet(package);
+        std::memcpy(state.applied.codes(), pins.at + 1 + offset, sizeof(std::uint16_t) * package);
+        const std::uint16_t highest = package == kSmallPackagePins ? highest_small : highest_large;
+        const std::uint16_t oe_mv = oe & ~PinSet::kFloatingCode;
+        state.highest_mv = oe_mv > highest ? oe_mv : highest;
+        device->pins_changed(state.applied, changed, now_);
+    }
+
     int drivers = 0;
     int second_driver = 0;
     for (int s = 0; s < socket_count_; ++s) {
         SocketDevice* device = devices_[s];
         if (!device) continue;
-        const int package = device->package_pins();
-        const PinSet pins = card_pins(s);
-        PinSet view(package);
-        std::uint32_t changed = 0;
-        for (int n = 1; n <= package; ++n) {
-            view[n] = pins[socket_pin_of(n, package)];
-            if (sockets_[s].applied.count() != package || view[n] != sockets_[s].applied[n])
-                changed |= 1u << n;
-        }
-        if (changed) {
-            sockets_[s].applied = view;
-            device->pins_changed(view, changed, now_);
-        }
-    }
-    for (int s = 0; s < socket_count_; ++s) {
-        SocketDevice* device = devices_[s];
-        if (!device) continue;
-        check_hazards(s, *device);
-        if (device->data_out() && drivers++ == 1) second_driver = s;
+        const bool drives_bus = device->data_out().has_value();
+        check_hazards(s, drives_bus);
+        if (drives_bus && drivers++ == 1) second_driver = s;
     }
     raise(second_driver, HazardKind::SocketContention, !ppi_.b_output && drivers > 1,
           socket_contention_);
     if (pin_logging_) log_pins();
 }
 
-void SimulatedCard::check_hazards(int socket, SocketDevice& device) {
+void SimulatedCard::check_hazards(int socket, bool drives_bus) {
     SocketState& state = sockets_[socket];
-    const int package = device.package_pins();
-    raise(socket, HazardKind::VppWithoutVcc, vpp_reaches(socket, package) && vcc_mv() == 0,
+    raise(socket, HazardKind::VppWithoutVcc, vpp_reaches(socket, state.package) && vcc_mv() == 0,
           state.vpp_without_vcc);
-    std::uint16_t highest = 0;
-    for (int n = 1; n <= package; ++n) highest = std::max(highest, state.applied[n].mv);
-    const std::uint16_t rating = device.vpp_rating_mv();
-    raise(socket, HazardKind::OverVoltage, highest > rating, state.over_voltage, highest, rating);
-    raise(socket, HazardKind::BusContention, ppi_.b_output && device.data_out().has_value(),
-          state.contention);
+    raise(socket, HazardKind::OverVoltage, state.highest_mv > state.rating_mv, state.over_voltage,
+          state.highest_mv, state.rating_mv);
+    raise(socket, HazardKind::BusContention, ppi_.b_output && drives_bus, state.contention);
 }
 
 void SimulatedCard::raise(int socket, HazardKind kind, bool now, bool& was, std::uint16_t mv,
@@ -286,6 +334,7 @@ void SimulatedCard::set_pin_logging(bool on) {
 void SimulatedCard::log_pins() {
     for (int s = 0; s < socket_count_; ++s) {
         const PinSet pins = socket_pins(s);
+        if (pins == logged_[s]) continue;
         for (int n = 1; n <= kSocketPinCount; ++n) {
             if (pins[n] != logged_[s][n]) {
                 pin_log_.push_back(PinChange{now_, static_cast<std::uint8_t>(s),

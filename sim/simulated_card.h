@@ -115,7 +115,11 @@ public:
 
 private:
     struct SocketState {
+        int package = 0;  // the device's, read when it was plugged in
+        std::uint16_t rating_mv = 0;
         PinSet applied;  // what the device was last told, in device pin numbers
+        std::uint16_t highest_mv = 0;  // ... and the highest voltage among them
+        std::uint16_t oe = 0;          // ... and its pin 22 among them
         bool vpp_without_vcc = false;
         bool over_voltage = false;
         bool contention = false;
@@ -124,13 +128,17 @@ private:
     int checked(int socket) const;
     std::uint8_t port_a_lines() const;
     std::uint8_t port_c_lines() const;
-    PinSet card_pins(int socket) const;
+    struct PinCodes {
+        std::uint16_t at[kSocketPinCount + 1];  // indexed by socket pin
+    };
+    void shared_pins(PinCodes& pins) const;
+    std::uint16_t oe_code(int socket) const;
     bool vpp_reaches(int socket, int package_pins) const;
     void record(std::uint16_t port, std::uint8_t value, Access access, AccessNote note);
     void write_control(std::uint8_t value);
     void drive_port_c(std::uint8_t before_lines);
     void update_sockets();
-    void check_hazards(int socket, SocketDevice& device);
+    void check_hazards(int socket, bool drives_bus);
     void raise(int socket, HazardKind kind, bool now, bool& was, std::uint16_t mv = 0,
                std::uint16_t rating = 0);
     void log_pins();
@@ -145,6 +153,9 @@ private:
     std::array<SocketDevice*, kMaxSockets> devices_{};
     std::array<SocketState, kMaxSockets> sockets_{};
     bool socket_contention_ = false;
+    PinCodes shared_{};                   // the pins every socket shares, as last told
+    std::uint64_t last_signals_ = ~0ull;  // the card's outputs when the sockets were last told
+    bool replug_ = false;                 // a socket changed hands: tell them all again
 
     bool tracing_ = false;
     std::vector<PortAccess> trace_;

@@ -35,6 +35,14 @@ TEST_F(CardTest, DeviceSeesItsOwnPinNumbersAndOnlyWhatChanged) {
     EXPECT_EQ(small.calls[2].pins[21].mv, 12500);
     out(kPortA, 0x10 | 0x80);  // no change, no call
     EXPECT_EQ(small.calls.size(), 3u);
+
+    FakeDevice large(28, 26000);
+    card.plug(0, large);
+    out(kPortA, 0x10 | 0x80 | 0x01);  // socket 1 selected: only its own pin 22 changes
+    ASSERT_EQ(large.calls.size(), 2u);
+    EXPECT_EQ(large.calls[1].changed, 1u << 22);
+    EXPECT_TRUE(large.calls[1].pins[22].low());
+    EXPECT_EQ(small.calls.size(), 3u);
 }
 
 TEST_F(CardTest, SocketsDriveTheSharedDataBus) {
