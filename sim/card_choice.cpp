@@ -17,7 +17,8 @@ CardChoice open_card(const char* card_env, platform::BiosClock& clock, std::uint
     } else if (wanted == "ports") {
         choice.ports = platform::LinuxPortIo::open(base, choice.error);
     } else {
-        choice.error = "EPROM_CARD must be \"sim\" or \"ports\", not \"" + std::string(wanted) + "\"";
+        choice.error =
+            "EPROM_CARD must be \"sim\" or \"ports\", not \"" + std::string(wanted) + "\"";
     }
     return choice;
 }

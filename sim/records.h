@@ -14,8 +14,8 @@ enum class Access : std::uint8_t { Write, Read };
 
 enum class AccessNote : std::uint8_t {
     None,
-    Unanswered,    // a port outside the card's five: nothing answers
-    BadModeWord,   // a mode word other than 0x81 and 0x83 (a fault of the program)
+    Unanswered,   // a port outside the card's five: nothing answers
+    BadModeWord,  // a mode word other than 0x81 and 0x83 (a fault of the program)
 };
 
 struct PortAccess {

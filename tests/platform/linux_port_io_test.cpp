@@ -60,7 +60,8 @@ TEST(LinuxPortIo, RefusedWithoutPrivilegeNamingThePortsAndTheReason) {
                 error == refused + "Function not implemented (this system gives no port access)")
         << error;
 #else
-    EXPECT_EQ(error, "cannot open I/O ports 0x2A0-0x2A4: port I/O is available on Linux on x86 only");
+    EXPECT_EQ(error,
+              "cannot open I/O ports 0x2A0-0x2A4: port I/O is available on Linux on x86 only");
 #endif
 }
 
