@@ -1,0 +1,84 @@
+#include "control/catalogue/device_catalogue.h"
+
+namespace control {
+
+namespace {
+
+// Voltage rows: 0 "12.5V", 1 "13.0V", 2 "21V", 3 "25V".
+constexpr std::array<DeviceType, 13> kGeneralTypes{{
+    {"x16", 0x0800, 3},
+    {"x16B", 0x0800, 0},
+    {"x32", 0x1000, 3},
+    {"x32A", 0x1000, 2},
+    {"x32B", 0x1000, 0},
+    {"x64", 0x2000, 2},
+    {"x64A", 0x2000, 0},
+    {"x128", 0x4000, 2},
+    {"x128A", 0x4000, 0},
+    {"x256", 0x8000, 0},
+    {"x256HV", 0x8000, 2},
+    {"x512", 0x10000, 0},
+    {"x512HV", 0x10000, 2},
+}};
+
+constexpr std::array<DeviceType, 2> kAddressLatchedTypes{{
+    {"x64", 0x2000, 0},
+    {"x256", 0x8000, 0},
+}};
+
+constexpr std::array<DeviceType, 10> kNsCmosTypes{{
+    {"x16B", 0x0800, 1},
+    {"x32B", 0x1000, 1},
+    {"x64", 0x2000, 1},
+    {"x128", 0x4000, 1},
+    {"xCP128", 0x4000, 1},
+    {"x256", 0x8000, 1},
+    {"x256B", 0x8000, 0},
+    {"x512", 0x10000, 1},
+    {"x512A", 0x10000, 0},
+    {"x64", 0x2000, 0},
+}};
+
+}  // namespace
+
+const std::array<std::string_view, kFamilyCount> PrefixName{"27/27C", "87C", "NMC27C"};
+const std::array<std::uint16_t, kFamilyCount> TypeCount{13, 2, 10};
+const std::array<std::string_view, 4> VoltageName{"12.5V", "13.0V", "21V", "25V"};
+
+std::span<const DeviceType> TypeTable(Prefix family) {
+    switch (family) {
+        case 0:
+            return kGeneralTypes;
+        case 1:
+            return kAddressLatchedTypes;
+        case 2:
+            return kNsCmosTypes;
+        default:
+            return {};
+    }
+}
+
+std::string_view AlgorithmName(std::uint16_t algorithm) {
+    switch (algorithm) {
+        case ALGO_NORMAL:
+            return "NORMAL";
+        case ALGO_INTL:
+            return "INTL";
+        case ALGO_QUICK:
+            return "QUICK";
+        case ALGO_INTR:
+            return "INTR";
+        case ALGO_NSCMOS:
+            return "NSCMOS";
+        default:
+            return "";
+    }
+}
+
+unsigned SocketClass(std::uint32_t size) {
+    unsigned socket_class = 0;
+    for (std::uint32_t s = 0x0800; s < size && socket_class < 5; s <<= 1) ++socket_class;
+    return socket_class;
+}
+
+}  // namespace control

@@ -1,0 +1,26 @@
+#pragma once
+// What stands behind the card's ports: the simulated card and head, or a real card.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "control/core/model.h"
+#include "platform/bios_clock.h"
+#include "platform/port_io.h"
+
+namespace control {
+
+struct CardBackend {
+    std::unique_ptr<platform::BiosClock> clock;
+    std::unique_ptr<platform::PortIo> ports;
+    // Keeps what must survive the program (the simulated head); run at quit and on a kill.
+    std::function<void()> save;
+    std::string description;  // for --help and messages
+};
+
+// Chooses the backend from the environment (EPROM_CARD, EPROM_SIM_TIME, EPROM_HEAD). Returns
+// nullptr and sets `error` when the choice cannot be honoured; never falls back silently.
+std::unique_ptr<CardBackend> open_card_backend(Model model, std::uint16_t io_base, std::string& error);
+
+}  // namespace control

@@ -1,0 +1,123 @@
+#include "control/core/main/control_program.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "control/card/card.h"
+#include "control/core/main/card_backend.h"
+#include "control/core/main/unavailable_services.h"
+#include "control/core/main_menu.h"
+#include "control/core/settings_file.h"
+#include "platform/guarded_port_io.h"
+#include "platform/signal_watcher.h"
+#include "platform/terminal/terminal.h"
+
+namespace control {
+
+namespace {
+
+void print_usage(Model model) {
+    std::string name(program_name(model));
+    std::printf(
+        "Usage: %s\n"
+        "The EPROM programmer control program (%s model). It takes no arguments; the\n"
+        "settings live in %s in the current directory. Environment:\n"
+        "  EPROM_CARD=sim|ports   the simulated card and head (default) or a real card\n"
+        "                         through I/O ports (Linux on x86, needs root)\n"
+        "  EPROM_HEAD=DIR         directory of the simulated head (default %s.head)\n"
+        "  EPROM_SIM_TIME=virtual|real\n"
+        "                         simulated time runs as fast as possible (default) or in\n"
+        "                         real time\n"
+        "  EPROM_PRINTER=FILE     where the editor's printer listing goes (default: lpr\n"
+        "                         when available, else the file PRN)\n",
+        name.c_str(), model == Model::Four ? "four-socket TP-404GS" : "one-socket TP-101GS",
+        std::string(settings_file_name(model)).c_str(), name.c_str());
+}
+
+}  // namespace
+
+int run_control_program(Model model, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--help") {
+            print_usage(model);
+            return 0;
+        }
+    }
+    const std::string name(program_name(model));
+
+    // Ctrl-C, SIGTERM and SIGHUP: card at rest, head saved, terminal restored, then out. The
+    // watcher comes first so that every later thread inherits its signal mask; it acts only
+    // once the card is reachable.
+    std::unique_ptr<CardBackend> backend;
+    std::unique_ptr<platform::GuardedPortIo> guarded;
+    CardPorts ports;
+    std::atomic<bool> card_reachable{false};
+    platform::SignalWatcher signals([&](int signal_number) {
+        if (card_reachable.load(std::memory_order_acquire)) {
+            guarded->seize([&](platform::PortIo& raw, platform::GuardedPortIo& g) {
+                if (auto a = g.last_written(0))
+                    put_card_at_rest(raw, ports, *a, g.last_written(3).value_or(MODE_DATA_IN));
+                backend->save();
+            });
+        }
+        platform::Terminal::emergency_restore();
+        _exit(128 + signal_number);
+    });
+
+    // Everything that can refuse comes before the screen is touched.
+    Settings early;
+    read_settings_file(std::string(settings_file_name(model)), early);
+    ports = card_ports_for(early.io_base);
+
+    std::string error;
+    backend = open_card_backend(model, early.io_base, error);
+    if (!backend) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return 1;
+    }
+    guarded = std::make_unique<platform::GuardedPortIo>(*backend->ports, early.io_base);
+    card_reachable.store(true, std::memory_order_release);
+
+    platform::Screen screen;
+    UnavailableCommandInterpreter command_interpreter;
+    UnavailableLauncher launcher;
+    UnavailablePrinter printer;
+
+    std::unique_ptr<platform::Terminal> terminal = platform::Terminal::open(screen, error);
+    if (!terminal) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return 1;
+    }
+    platform::Platform machine{screen, *terminal, *backend->clock, *guarded,
+                               command_interpreter, launcher, printer};
+
+    std::unique_ptr<Programmer> programmer;
+    try {
+        programmer = std::make_unique<Programmer>(machine, model);
+    } catch (const std::bad_alloc&) {
+        terminal->restore();
+        std::printf("\nmemory size not enough\n");
+        return 1;
+    }
+
+    start_up(*programmer);
+    run_menu_loop(*programmer);
+    bool saved = quit(*programmer);
+    int saved_errno = errno;
+    backend->save();
+    terminal->restore();
+    if (!saved) {
+        std::fprintf(stderr, "%s: the settings could not be written to %s: %s\n", name.c_str(),
+                     std::string(settings_file_name(model)).c_str(), std::strerror(saved_errno));
+    }
+    return 0;
+}
+
+}  // namespace control

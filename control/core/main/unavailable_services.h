@@ -1,0 +1,23 @@
+#pragma once
+// Services whose stand-ins are not built yet: they report that they cannot start.
+
+#include "platform/services.h"
+
+namespace control {
+
+class UnavailableCommandInterpreter : public platform::CommandInterpreter {
+public:
+    bool run(const std::string&, platform::Screen&, platform::Keyboard&) override { return false; }
+};
+
+class UnavailableLauncher : public platform::ProgramLauncher {
+public:
+    bool start(const std::vector<std::string>&) override { return false; }
+};
+
+class UnavailablePrinter : public platform::Printer {
+public:
+    void write(std::string_view) override {}
+};
+
+}  // namespace control

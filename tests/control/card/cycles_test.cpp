@@ -1,0 +1,140 @@
+#include "control/card/cycles.h"
+#include "control/card/program_algorithm.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fake_services.h"
+
+using namespace control;
+
+namespace {
+
+constexpr std::uint16_t A = 0x2A0, B = 0x2A1, C = 0x2A2, CTRL = 0x2A3, LATCH = 0x2A4;
+using Accesses = std::vector<std::tuple<char, std::uint16_t, std::uint8_t>>;  // 'w'/'r', port, value
+
+struct CyclesTest : ::testing::Test {
+    test_support::RecordingPortIo io;
+    platform::VirtualBiosClock clock{1000};
+    Timing timing{clock};
+    Card card{io};
+
+    CycleContext context(std::uint16_t family, std::uint16_t row, std::uint16_t algorithm) {
+        card.ports = card_ports_for(0x2A0);
+        card_init(card);
+        vcc_on(card);
+        io.accesses.clear();
+        timing.count = DelayCount{50'000, 1'000, 500, 100};
+        return CycleContext{card, timing, family, row, algorithm};
+    }
+    Accesses accesses() const {
+        Accesses out;
+        for (auto& a : io.accesses) out.emplace_back(a.write ? 'w' : 'r', a.port, a.write ? a.value : 0);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(CyclesTest, PulseCyclesDriveThePortAStepsInOrder) {
+    struct Case {
+        const char* name;
+        std::uint16_t family, row;
+        Accesses expected;  // program_pulse(0x5A) from Vcc on, Vpp off, CE off
+    };
+    const Case cases[] = {
+        {"pulse_pgm (0/5)", 0, 5,
+         {{'w', CTRL, 0x81}, {'w', A, 0x20}, {'w', C, 0x10}, {'w', B, 0x5A},
+          {'w', A, 0xA0}, {'w', A, 0xE0}, {'w', A, 0xA0}, {'w', A, 0x20},
+          {'w', CTRL, 0x83}, {'w', A, 0x20}, {'w', C, 0x10}}},
+        {"pulse_ce (0/9)", 0, 9,
+         {{'w', CTRL, 0x81}, {'w', A, 0x20}, {'w', C, 0x10}, {'w', B, 0x5A},
+          {'w', A, 0xA0}, {'w', A, 0x20},
+          {'w', CTRL, 0x83}, {'w', A, 0x20}, {'w', C, 0x10}}},
+        {"pulse_ce_vpp (2/7)", 2, 7,
+         {{'w', CTRL, 0x81}, {'w', A, 0x20}, {'w', C, 0x10}, {'w', B, 0x5A},
+          {'w', A, 0x00}, {'w', A, 0x80}, {'w', A, 0x00}, {'w', A, 0x20},
+          {'w', CTRL, 0x83}, {'w', A, 0x20}, {'w', C, 0x10}}},
+    };
+    for (const Case& k : cases) {
+        CycleContext ctx = context(k.family, k.row, ALGO_INTL);
+        program_pulse(ctx, 0x5A);
+        EXPECT_EQ(accesses(), k.expected) << k.name;
+    }
+}
+
+TEST_F(CyclesTest, CeHighDeviceLiftsPin23AroundTheBusSwitchAndPulsesCeHigh) {
+    CycleContext ctx = context(0, 0, ALGO_NORMAL);
+    set_socket_class(card, 0);
+    programming_power_on(ctx);  // CE on for the whole pass
+    io.accesses.clear();
+    program_pulse(ctx, 0x00);
+    Accesses expected{{'w', LATCH, 0x2C}, {'w', CTRL, 0x81}, {'w', A, 0xA0}, {'w', C, 0x10},
+                      {'w', LATCH, 0x3C}, {'w', B, 0x00},
+                      {'w', A, 0x80}, {'w', A, 0x00}, {'w', A, 0x80}, {'w', A, 0xA0},
+                      {'w', LATCH, 0x2C}, {'w', CTRL, 0x83}, {'w', A, 0xA0}, {'w', C, 0x10},
+                      {'w', LATCH, 0x3C}};
+    EXPECT_EQ(accesses(), expected);
+    io.accesses.clear();
+    programming_power_off(ctx);  // Vpp off, 200 units later CE off
+    EXPECT_EQ(accesses(), (Accesses{{'w', A, 0xA0}, {'w', A, 0x20}}));
+}
+
+TEST_F(CyclesTest, PulseWidthFollowsTheAlgorithm) {
+    struct Case {
+        std::uint16_t algorithm;
+        std::uint64_t passes;
+    };
+    for (const Case& k : {Case{ALGO_NORMAL, 49'999}, Case{ALGO_INTL, 999}, Case{ALGO_QUICK, 99},
+                          Case{ALGO_NSCMOS, 499}, Case{ALGO_INTR, 499}}) {
+        CycleContext ctx = context(0, 9, k.algorithm);
+        std::uint64_t before = clock.total_waited_passes();
+        pulse_ce(ctx);
+        EXPECT_EQ(clock.total_waited_passes() - before, k.passes) << k.algorithm;
+    }
+}
+
+TEST_F(CyclesTest, VerifyReadsSelectTheSocket) {
+    struct Case {
+        const char* name;
+        std::uint16_t family, row;
+        Accesses expected;
+        std::uint64_t settle_passes;
+    };
+    const Case cases[] = {
+        {"read_settled", 0, 9, {{'w', A, 0x24}, {'r', B, 0}, {'w', A, 0x20}}, 99},
+        {"read_with_ce", 0, 6,
+         {{'w', A, 0xA0}, {'w', A, 0xA4}, {'r', B, 0}, {'w', A, 0xA0}, {'w', A, 0x20}}, 0},
+        {"read_ce_settled", 0, 10,
+         {{'w', A, 0x24}, {'w', A, 0xA4}, {'r', B, 0}, {'w', A, 0x24}, {'w', A, 0x20}}, 99},
+    };
+    for (const Case& k : cases) {
+        CycleContext ctx = context(k.family, k.row, ALGO_INTL);
+        std::uint64_t before = clock.total_waited_passes();
+        EXPECT_EQ(verify_read(ctx, 2), 0xFF) << k.name;
+        EXPECT_EQ(accesses(), k.expected) << k.name;
+        EXPECT_EQ(clock.total_waited_passes() - before, k.settle_passes) << k.name;
+    }
+}
+
+TEST_F(CyclesTest, ReadPassHoldsCeExceptForAddressLatchedParts) {
+    for (std::uint16_t family : {0, 1, 2}) {
+        CycleContext ctx = context(family, 0, ALGO_INTL);
+        begin_read_pass(ctx, 2);
+        begin_byte_read(ctx);
+        read_socket(ctx, 0);
+        end_byte_read(ctx);
+        end_read_pass(ctx);
+        Accesses expected;
+        if (family != 1) expected.push_back({'w', A, 0xA0});
+        std::uint8_t a = family != 1 ? 0xA0 : 0x20;
+        for (auto v : {0x50, 0x10, 0x90, 0x10, 0x90, 0x10}) expected.push_back({'w', C, v});
+        if (family == 1) expected.push_back({'w', A, 0xA0}), a = 0xA0;
+        expected.push_back({'w', A, static_cast<std::uint8_t>(a | 1)});
+        expected.push_back({'r', B, 0});
+        expected.push_back({'w', A, a});
+        if (family == 1) expected.push_back({'w', A, 0x20});
+        expected.push_back({'w', A, family == 1 ? std::uint8_t{0x20} : std::uint8_t{0xA0}});
+        if (family != 1) expected.push_back({'w', A, 0x20});
+        EXPECT_EQ(accesses(), expected) << family;
+    }
+}

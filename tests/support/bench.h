@@ -1,0 +1,35 @@
+#pragma once
+// The bench every control-program test builds on: a fresh Programmer on a screen model,
+// scripted keys, a virtual clock, recording services and a temporary working directory.
+
+#include <string>
+
+#include "control/core/programmer.h"
+#include "platform/platform.h"
+#include "tests/support/fake_services.h"
+#include "tests/support/temp_dir.h"
+
+namespace test_support {
+
+class Bench {
+public:
+    explicit Bench(control::Model model = control::Model::Four);
+
+    // Text on the screen model.
+    std::string text(int row, int column, int length) const { return screen.text(row, column, length); }
+    std::string row(int r) const { return screen.row_text(r); }
+    int bells() const { return screen.bell_count(); }
+
+    TempDir dir;
+    platform::Screen screen;
+    platform::ScriptedKeyboard keys;
+    platform::VirtualBiosClock clock;
+    RecordingPortIo ports;
+    RecordingCommandInterpreter command_interpreter;
+    RecordingLauncher launcher;
+    RecordingPrinter printer;
+    platform::Platform platform;
+    control::Programmer programmer;
+};
+
+}  // namespace test_support
