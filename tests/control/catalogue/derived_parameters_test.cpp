@@ -59,8 +59,10 @@ TEST(Catalogue, HoldsEveryTypeRow) {
     }
 }
 
-// For every family, type and algorithm: the Vpp row, the whole-device zone, and the latch
-// written in two steps (level first, keeping the rest state's routing, then the routing).
+// For every family, type and algorithm: the Vpp row, the whole-device zone, the latch written
+// in two steps (level first, keeping the rest state's routing, then the routing), and what the
+// simulated socket then carries: the Vpp level, and on pins 1, 23, 26 and 27 the supply, Vcc or
+// the strobe where the device needs them and address lines elsewhere.
 TEST(DerivedParameters, EveryTypeAndAlgorithmOnTheCard) {
     for (const Row& r : kRows) {
         for (std::uint16_t algorithm :
@@ -93,46 +95,20 @@ TEST(DerivedParameters, EveryTypeAndAlgorithmOnTheCard) {
                       (std::vector<std::uint8_t>{static_cast<std::uint8_t>(0x0C | vpp),
                                                  static_cast<std::uint8_t>(r.routing | vpp)}));
             EXPECT_EQ(b.ports.accesses.size(), 2u);  // nothing but the latch
-        }
-    }
-}
 
-// The same on the simulated card's socket: the Vpp level, and pins 1, 23, 26 and 27 carrying
-// the supply, Vcc or the strobe where the device needs them and address lines elsewhere.
-TEST(DerivedParameters, EveryTypeAndAlgorithmOnTheSimulatedSocket) {
-    for (const Row& r : kRows) {
-        for (std::uint16_t algorithm : {ALGO_NORMAL, ALGO_INTL, ALGO_QUICK, ALGO_INTR}) {
-            SCOPED_TRACE(::testing::Message()
-                         << r.family << "/" << r.name << " algo " << algorithm);
-            Bench b;
-            sim::SimulatedCard card(b.clock, 0x2A0, 4);
-            platform::Platform machine{b.screen,   b.keys,   b.clock, card, b.command_interpreter,
-                                       b.launcher, b.printer};
-            Programmer p(machine, Model::Four);
-            p.settings.prefix = r.family;
-            p.settings.type_index[r.family] = r.row;
-            p.settings.algorithm[r.family] = algorithm;
-            p.card.ports = card_ports_for(0x2A0);
-            derive_device_parameters(p.settings, p.zone, p.vpp_select);
-            card_init(p.card);
-            apply_socket_configuration(p.card, p.settings, p.vpp_select);
-
-            const bool fast = algorithm == ALGO_QUICK || algorithm == ALGO_INTR;
-            const std::uint16_t vpp_mv = sim::kVppLevelMv[r.family != 2 && fast ? 1 : r.voltage];
-            EXPECT_EQ(card.vpp_level_mv(), vpp_mv);
-
+            const std::uint16_t vpp_mv = sim::kVppLevelMv[vpp];
+            EXPECT_EQ(b.card.vpp_level_mv(), vpp_mv);
             // Address 0 puts every address line low; the routed pins stand out once Vcc is on.
             vcc_on(p.card);
             const bool pin1 = r.routing & LATCH_PIN1_SUPPLY, pin23 = r.routing & LATCH_PIN23_SUPPLY;
-            EXPECT_EQ(card.pin(0, 1).mv, pin1 ? 4300 : 0);
-            EXPECT_EQ(card.pin(0, 23).mv, pin23 ? 4300 : 0);
-            EXPECT_EQ(card.pin(0, 26).mv, r.routing & LATCH_PIN26_VCC ? 5000 : 0);
-            EXPECT_EQ(card.pin(0, 27).mv, r.routing & LATCH_PIN27_PGM ? 5000 : 0);
-
+            EXPECT_EQ(b.card.pin(0, 1).mv, pin1 ? 4300 : 0);
+            EXPECT_EQ(b.card.pin(0, 23).mv, pin23 ? 4300 : 0);
+            EXPECT_EQ(b.card.pin(0, 26).mv, r.routing & LATCH_PIN26_VCC ? 5000 : 0);
+            EXPECT_EQ(b.card.pin(0, 27).mv, r.routing & LATCH_PIN27_PGM ? 5000 : 0);
             vpp_on(p.card);
-            EXPECT_EQ(card.pin(0, 1).mv, pin1 ? vpp_mv : 0);
-            EXPECT_EQ(card.pin(0, 23).mv, pin23 ? vpp_mv : 0);
-            EXPECT_EQ(card.pin(0, 22).mv, vpp_mv);  // output enable of an unselected socket
+            EXPECT_EQ(b.card.pin(0, 1).mv, pin1 ? vpp_mv : 0);
+            EXPECT_EQ(b.card.pin(0, 23).mv, pin23 ? vpp_mv : 0);
+            EXPECT_EQ(b.card.pin(0, 22).mv, vpp_mv);  // output enable of an unselected socket
         }
     }
 }
