@@ -8,6 +8,9 @@
 #include "control/catalogue/panels.h"
 #include "control/catalogue/target_zone_dialog.h"
 #include "control/core/settings_file.h"
+#include "control/ops/blank_verify.h"
+#include "control/ops/master_socket.h"
+#include "control/ops/programming.h"
 
 namespace control {
 
@@ -30,17 +33,17 @@ const std::array<KeyAction, 22> kKeyTable{{
     {'5', nullptr, false},
     {'6', nullptr, true},
     {'7', nullptr, true},
-    {'A', nullptr, false},
-    {'B', nullptr, false},
-    {'C', nullptr, true},
-    {'D', nullptr, true},
+    {'A', blank_program_operation, false},
+    {'B', blank_check_operation, false},
+    {'C', compare_operation, true},
+    {'D', display_operation, true},
     {'G', select_master_socket, false},
     {'M', select_prefix, false},
-    {'P', nullptr, false},
-    {'R', nullptr, false},
+    {'P', program_operation, false},
+    {'R', read_operation, false},
     {'S', select_algorithm, false},
     {'T', select_type, false},
-    {'V', nullptr, false},
+    {'V', verify_operation, false},
     {'W', select_socket_count, false},
     {'X', nullptr, true},
     {'Z', assign_target_zone, false},

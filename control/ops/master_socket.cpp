@@ -1,0 +1,199 @@
+#include "control/ops/master_socket.h"
+
+#include <array>
+
+#include "control/catalogue/panels.h"
+#include "control/catalogue/sub_menu_window.h"
+#include "control/ops/device_pass.h"
+#include "control/ops/operation_screen.h"
+
+namespace control {
+
+namespace {
+
+constexpr std::int16_t kSettleMs = 200;
+constexpr std::int16_t kReadingPauseMs = 1000;  // before a full-screen listing scrolls away
+constexpr int kMasterProgressBottom = 16;
+constexpr int kDumpBytesPerLine = 16;
+
+// The master socket's byte at the current address, inside the family-1 byte bracket.
+std::uint8_t read_master(Programmer& p, CycleContext& ctx) {
+    begin_byte_read(ctx);
+    const std::uint8_t byte = read_socket(ctx, p.sockets.master);
+    end_byte_read(ctx);
+    return byte;
+}
+
+// Reads a waiting key, an extended one whole; true when it was escape.
+bool escape_pressed(Console& c) {
+    if (!key_waiting(c)) return false;
+    const int key = read_key(c);
+    if (key == 0) {
+        read_key(c);
+        return false;
+    }
+    return key == platform::key::kEscape;
+}
+
+void power_up(Programmer& p) {
+    vcc_on(p.card);
+    delay_ms(p.console, kSettleMs);
+}
+
+void power_down(Programmer& p) {
+    vcc_off(p.card);
+    card_idle(p.card);
+}
+
+void clear_screen(Console& c) {
+    clear_window(c, 0, 0, 24, 79);
+    set_cursor(c, 0, 0);
+}
+
+bool printable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+// The dump's lines: addresses equal to the zone's buffer addresses, widened to whole lines of
+// 16, with the signed arithmetic of the original (an end below the first line still shows one
+// line when it is less than 16 below), and no further than the device's last address.
+struct DumpRange {
+    std::uint32_t first = 0;
+    std::int32_t lines = 0;
+    bool cut = false;
+    std::uint32_t device_last = 0;
+};
+
+DumpRange dump_range(const Programmer& p) {
+    DumpRange range;
+    const auto start = static_cast<std::int32_t>(p.zone.buffer_start);
+    const auto end = static_cast<std::int32_t>(p.zone.buffer_end);
+    const std::int32_t first = start / kDumpBytesPerLine * kDumpBytesPerLine;
+    range.first = static_cast<std::uint32_t>(first);
+    range.lines = (end - first) / kDumpBytesPerLine + 1;
+    const std::uint32_t size = current_type(p.settings).size;
+    range.device_last = size - 1;
+    const std::int64_t room = first >= 0 && static_cast<std::uint32_t>(first) < size
+                                  ? (size - static_cast<std::uint32_t>(first)) / kDumpBytesPerLine
+                                  : 0;
+    if (range.lines > room) {
+        range.lines = static_cast<std::int32_t>(room);
+        range.cut = true;
+    }
+    return range;
+}
+
+}  // namespace
+
+void read_zone(Programmer& p) {
+    CycleContext ctx = cycle_context(p);
+    const ZoneSpan span = zone_span(p);
+    begin_read_pass(ctx, span.device_start);
+    for (std::uint32_t k = 0; k < span.count; ++k) {
+        p.buffer[span.buffer_start + k] = read_master(p, ctx);
+        address_next(p.card);
+    }
+    end_read_pass(ctx);
+}
+
+void read_operation(Programmer& p) {
+    Console& c = p.console;
+    open_sub_menu(c, "   READ  to TARGET ZONE  ");
+    while (confirm_operation(c, "Ready to read (Y/<CR>)?")) {
+        show_progress(c, "Reading now...", kMasterProgressBottom);
+        power_up(p);
+        read_zone(p);
+        power_down(p);
+        // A read cannot tell a good device from a bad one: it always ends with "Ok".
+        show_outcome(c, "Ok", true, zone_span(p));
+        print_at(c, kResultRow, kSubMenuTextColumn, "Calculating checksum...");
+        compute_zone_checksum(p.zone, p.buffer);
+        print(c, "%04hX", p.zone.checksum);
+        draw_zone_panel(c, p.zone);
+    }
+    close_sub_menu(c);
+}
+
+void display_operation(Programmer& p) {
+    Console& c = p.console;
+    clear_screen(c);
+    print(c, "Displaying the contents of MASTER\n");
+    print(c, "Press <ESC> to terminate displaying");
+    print(c, "\n");
+    delay_ms(c, kReadingPauseMs);
+    const DumpRange range = dump_range(p);
+
+    CycleContext ctx = cycle_context(p);
+    power_up(p);
+    begin_read_pass(ctx, range.first);
+    std::uint32_t address = range.first;
+    for (std::int32_t line = 0; line < range.lines; ++line) {
+        print(c, "\n%04lX  ", address);
+        std::array<std::uint8_t, kDumpBytesPerLine> bytes{};
+        for (int k = 0; k < kDumpBytesPerLine; ++k) {
+            bytes[k] = read_master(p, ctx);
+            print(c, "%02hX ", bytes[k]);
+            if (k == 7) print(c, "--");
+            address_next(p.card);
+        }
+        for (std::uint8_t byte : bytes) put_char(c, printable(byte) ? byte : '.');
+        address += kDumpBytesPerLine;
+        if (escape_pressed(c)) break;
+    }
+    end_read_pass(ctx);
+    power_down(p);
+    if (range.cut) {
+        print(c, "\n");
+        print(c, kZoneCutNote, range.device_last);
+    }
+    print(c, "\n");
+    print(c, "Press any key to continue");
+    wait_any_key(c);
+}
+
+void compare_operation(Programmer& p) {
+    Console& c = p.console;
+    open_sub_menu(c, "   COMPARE with TARGET ZONE  ");
+    while (confirm_operation(c, "Ready to compare (Y/<CR>)?")) {
+        show_progress(c, "Comparing now...", kMasterProgressBottom);
+        power_up(p);
+        CycleContext ctx = cycle_context(p);
+        const ZoneSpan span = zone_span(p);
+        // 32 bits: a 16-bit count of 65,536 differences would wrap to none and report "Ok".
+        std::uint32_t differences = 0;
+        begin_read_pass(ctx, span.device_start);
+        for (std::uint32_t k = 0; k < span.count; ++k) {
+            const std::uint32_t position = span.buffer_start + k;
+            const std::uint8_t expected = p.buffer[position];
+            const std::uint8_t got = read_master(p, ctx);
+            if (got != expected) {
+                if (differences == 0) {
+                    beep3(c);
+                    clear_screen(c);
+                    print(c, "Error at following address :\n");
+                    print(c, "Press <ESC> to terminate display\n");
+                    print(c, "--------------------------------\n");
+                    print(c, "EPROM DATA ---- TARGET ZONE\n\n");
+                    delay_ms(c, kReadingPauseMs);
+                }
+                print(c, "%04hX:%02hX ---- %04hX:%02hX\n", span.device_start + k, got, position,
+                      expected);
+                ++differences;
+                if (escape_pressed(c)) break;
+            }
+            address_next(p.card);
+        }
+        end_read_pass(ctx);
+        power_down(p);
+        if (differences == 0) {
+            show_outcome(c, "Ok", true, span);
+            continue;
+        }
+        if (span.cut) print(c, kZoneCutNote, span.device_last);
+        print(c, "\n\nPress any key to back to main menu\n");
+        wait_any_key(c);
+        close_sub_menu(c);
+        return;
+    }
+    close_sub_menu(c);
+}
+
+}  // namespace control

@@ -1,0 +1,34 @@
+#pragma once
+// Programming all working sockets at once (keys P and A): one pulse reaches every socket, each
+// socket still in the race is read back, and the pass ends early only when all have failed.
+
+#include <cstdint>
+
+#include "control/card/cycles.h"
+#include "control/core/programmer.h"
+
+namespace control {
+
+// Attempts of the retrying byte cycles before a socket is given up at that byte.
+constexpr std::uint16_t kMaxAttempts = 50;
+
+// The byte cycles, at device address `address`. Sockets 0 to working - 1 whose `failed` is 0
+// are read back after each pulse; the others keep receiving the pulses.
+// NORMAL: one pulse, one verify.
+void program_byte_normal(CycleContext& ctx, SocketResults& results, unsigned working,
+                         std::uint32_t address, std::uint8_t byte);
+// INTL: up to 50 verified pulses, then three times as many as were needed, back to back.
+void program_byte_intelligent(CycleContext& ctx, SocketResults& results, unsigned working,
+                              std::uint32_t address, std::uint8_t byte);
+// QUICK and NSCMOS: up to 50 verified pulses, then one more.
+void program_byte_quick(CycleContext& ctx, SocketResults& results, unsigned working,
+                        std::uint32_t address, std::uint8_t byte);
+
+// The programming pass over the zone with the selected algorithm, with the supply switched on
+// and settled around it. Vcc must be on. 1 when a working socket failed, else 0.
+int program_zone(Programmer& p);
+
+void program_operation(Programmer& p);        // key P
+void blank_program_operation(Programmer& p);  // key A
+
+}  // namespace control
