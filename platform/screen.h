@@ -51,6 +51,11 @@ public:
     void set_change_listener(std::function<void()> listener) { listener_ = std::move(listener); }
     // Called once for each bell.
     void set_bell_listener(std::function<void()> listener) { bell_listener_ = std::move(listener); }
+    // Asks for what was written to be shown now, before a long stretch without output.
+    void flush() {
+        if (flush_listener_) flush_listener_();
+    }
+    void set_flush_listener(std::function<void()> listener) { flush_listener_ = std::move(listener); }
 
 private:
     void changed();
@@ -63,6 +68,7 @@ private:
     int bells_ = 0;
     std::function<void()> listener_;
     std::function<void()> bell_listener_;
+    std::function<void()> flush_listener_;
 };
 
 }  // namespace platform

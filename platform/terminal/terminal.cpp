@@ -215,11 +215,15 @@ Terminal::Terminal(Screen& screen, struct ::screen* curses_screen, bool utf8)
     screen_.set_bell_listener([this] {
         if (!released_ && !restored_) beep();
     });
+    screen_.set_flush_listener([this] {
+        if (dirty_ && !released_ && !restored_) draw();
+    });
 }
 
 Terminal::~Terminal() {
     screen_.set_change_listener(nullptr);
     screen_.set_bell_listener(nullptr);
+    screen_.set_flush_listener(nullptr);
     restore();
     delscreen(curses_screen_);
     open_terminal = nullptr;

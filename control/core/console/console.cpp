@@ -71,6 +71,8 @@ void draw_double_frame(Console& c, int top, int left, int bottom, int right) {
 
 void put_char(Console& c, std::uint8_t ch) { c.screen.put_char(ch); }
 
+void flush_screen(Console& c) { c.screen.flush(); }
+
 void put_text(Console& c, std::string_view text) { c.screen.put_text(text); }
 
 int read_key(Console& c) { return c.keyboard.read_key(); }

@@ -28,6 +28,8 @@ void draw_double_frame(Console& c, int top, int left, int bottom, int right);
 
 // Output at the cursor.
 void put_char(Console& c, std::uint8_t ch);
+// Shows what was written now: call it before a long pass that writes nothing for a while.
+void flush_screen(Console& c);
 void put_text(Console& c, std::string_view text);
 template <typename... Args>
 void print(Console& c, std::string_view fmt, const Args&... args) {

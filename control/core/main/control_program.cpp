@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,30 +52,38 @@ int run_control_program(Model model, int argc, char** argv) {
     }
     const std::string name(program_name(model));
 
+    // Ctrl-C, SIGTERM and SIGHUP: card at rest, head saved, terminal restored, then out. The
+    // watcher comes first so that every later thread inherits its signal mask; it acts only
+    // once the card is reachable.
+    std::unique_ptr<CardBackend> backend;
+    std::unique_ptr<platform::GuardedPortIo> guarded;
+    CardPorts ports;
+    std::atomic<bool> card_reachable{false};
+    platform::SignalWatcher signals([&](int signal_number) {
+        if (card_reachable.load(std::memory_order_acquire)) {
+            guarded->seize([&](platform::PortIo& raw, platform::GuardedPortIo& g) {
+                if (auto a = g.last_written(0))
+                    put_card_at_rest(raw, ports, *a, g.last_written(3).value_or(MODE_DATA_IN));
+                backend->save();
+            });
+        }
+        platform::Terminal::emergency_restore();
+        _exit(128 + signal_number);
+    });
+
     // Everything that can refuse comes before the screen is touched.
     Settings early;
     read_settings_file(std::string(settings_file_name(model)), early);
-    const CardPorts ports = card_ports_for(early.io_base);
+    ports = card_ports_for(early.io_base);
 
     std::string error;
-    std::unique_ptr<CardBackend> backend = open_card_backend(model, early.io_base, error);
+    backend = open_card_backend(model, early.io_base, error);
     if (!backend) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return 1;
     }
-    platform::GuardedPortIo guarded(*backend->ports, early.io_base);
-
-    // Ctrl-C, SIGTERM and SIGHUP: card at rest, head saved, terminal restored, then out.
-    platform::SignalWatcher signals([&](int signal_number) {
-        guarded.seize([&](platform::PortIo& raw, platform::GuardedPortIo& g) {
-            if (auto a = g.last_written(0)) {
-                put_card_at_rest(raw, ports, *a, g.last_written(3).value_or(MODE_DATA_IN));
-            }
-            backend->save();
-        });
-        platform::Terminal::emergency_restore();
-        _exit(128 + signal_number);
-    });
+    guarded = std::make_unique<platform::GuardedPortIo>(*backend->ports, early.io_base);
+    card_reachable.store(true, std::memory_order_release);
 
     platform::Screen screen;
     UnavailableCommandInterpreter command_interpreter;
@@ -86,7 +95,7 @@ int run_control_program(Model model, int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return 1;
     }
-    platform::Platform machine{screen, *terminal, *backend->clock, guarded,
+    platform::Platform machine{screen, *terminal, *backend->clock, *guarded,
                                command_interpreter, launcher, printer};
 
     std::unique_ptr<Programmer> programmer;
