@@ -1,5 +1,6 @@
 #include "control/editor/editor.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "control/editor/buffer_range.h"
@@ -29,7 +30,6 @@ void dump_command(Programmer& p, EditorSession& s, const EditorArguments& a) {
     if (!a[0].empty()) start = value(a[0]);
     const std::uint32_t end =
         !a[0].empty() && !a[1].empty() ? value(a[1]) : start + (kDumpLength - 1);
-    s.dump_next = start;
     dump_block(p.console, p.buffer, start, end);
     const std::uint64_t next = std::uint64_t{end} + 1;
     s.dump_next =
