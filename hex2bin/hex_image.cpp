@@ -41,6 +41,8 @@ bool BinImage::allocate() {
     return bytes_ != nullptr;
 }
 
+void BinImage::clear() { std::fill_n(bytes_.get(), ImageSize, std::uint8_t{0}); }
+
 void BinImage::image_store(std::int64_t offset, std::uint8_t value) {
     if (offset >= 0 && offset < ImageSize) bytes_[static_cast<std::size_t>(offset)] = value;
 }

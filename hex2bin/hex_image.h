@@ -27,6 +27,8 @@ class BinImage {
 public:
     // Obtains the cleared image; false when memory is short.
     bool allocate();
+    // Back to all 0x00, so that one image can serve many conversions.
+    void clear();
     // Offsets outside the image are dropped.
     void image_store(std::int64_t offset, std::uint8_t value);
     const std::uint8_t* bytes() const { return bytes_.get(); }
