@@ -101,10 +101,9 @@ int run_converter(const std::vector<std::string>& args, std::FILE* console_in,
             } else {
                 dialogue.ask("Output BIN file name[%s]: ", bin_name);
             }
-            if (given >= 3) {
-                format = short_answer(args[2]);
-            } else {
-                format = "I";
+            // Intel is the default format.
+            format = short_answer(given >= 3 ? args[2] : std::string(1, 'I'));
+            if (given < 3) {
                 std::fputs("HEX file format \n", out);
                 dialogue.ask("<I>ntel /<M>otorola [%s] : ", format);
                 format = short_answer(format);

@@ -1,17 +1,33 @@
 #include "hex2bin/hex_image.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 namespace hex2bin {
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+// The value of each character as a hexadecimal digit, -1 for any other character.
+constexpr std::array<std::int8_t, 256> DigitValue = [] {
+    std::array<std::int8_t, 256> value{};
+    value.fill(-1);
+    for (int c = 0; c < 10; ++c) value['0' + c] = static_cast<std::int8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        value['A' + c] = static_cast<std::int8_t>(10 + c);
+        value['a' + c] = static_cast<std::int8_t>(10 + c);
+    }
+    return value;
+}();
+
+int hex_digit(char c) { return DigitValue[static_cast<unsigned char>(c)]; }
+
+// hex_field of two characters that are both in the line.
+std::uint8_t hex_pair(const char* pair) {
+    const int high = hex_digit(pair[0]);
+    if (high < 0) return 0;
+    const int low = hex_digit(pair[1]);
+    return static_cast<std::uint8_t>(low < 0 ? high : high * 16 + low);
 }
 
 constexpr std::size_t WritePiece = 512;
@@ -43,16 +59,19 @@ bool BinImage::allocate() {
 
 void BinImage::clear() { std::fill_n(bytes_.get(), ImageSize, std::uint8_t{0}); }
 
-void BinImage::image_store(std::int64_t offset, std::uint8_t value) {
-    if (offset >= 0 && offset < ImageSize) bytes_[static_cast<std::size_t>(offset)] = value;
-}
-
 void place_data_record(BinImage& image, std::int32_t offset, std::int32_t count,
                        std::string_view line, std::size_t data_start,
                        std::uint32_t& image_length) {
     // A record is placed or skipped whole by where its first byte falls.
     if (offset < 0 || offset >= static_cast<std::int32_t>(ImageSize)) return;
-    for (std::int32_t i = 0; i < count; ++i) {
+    // Bytes whose two digits both stand in the line, then any the line holds only in part.
+    const std::size_t whole = line.size() > data_start ? (line.size() - data_start) / 2 : 0;
+    std::int32_t i = 0;
+    for (; i < count && static_cast<std::size_t>(i) < whole; ++i) {
+        image.image_store(static_cast<std::int64_t>(offset) + i,
+                          hex_pair(line.data() + data_start + 2 * static_cast<std::size_t>(i)));
+    }
+    for (; i < count; ++i) {
         const auto value = static_cast<std::uint8_t>(
             line_field(line, data_start + 2 * static_cast<std::size_t>(i), 2));
         image.image_store(static_cast<std::int64_t>(offset) + i, value);

@@ -30,7 +30,9 @@ public:
     // Back to all 0x00, so that one image can serve many conversions.
     void clear();
     // Offsets outside the image are dropped.
-    void image_store(std::int64_t offset, std::uint8_t value);
+    void image_store(std::int64_t offset, std::uint8_t value) {
+        if (offset >= 0 && offset < ImageSize) bytes_[static_cast<std::size_t>(offset)] = value;
+    }
     const std::uint8_t* bytes() const { return bytes_.get(); }
 
 private:

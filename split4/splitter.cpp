@@ -10,17 +10,17 @@ namespace split4 {
 namespace {
 
 constexpr const char* PartOrdinal[4] = {"1st", "2nd", "3rd", "4th"};
-// Larger stdio buffers than the blocks: the blocks keep their sizes, the system calls get few.
-constexpr std::size_t StreamBuffer = 256 * 1024;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-FileHandle open_buffered(const std::string& name, const char* mode) {
+// Whole blocks go straight between the files and the blocks: a stream buffer would only add a
+// copy.
+FileHandle open_unbuffered(const std::string& name, const char* mode) {
     FileHandle file(name.empty() ? nullptr : std::fopen(name.c_str(), mode));
-    if (file) std::setvbuf(file.get(), nullptr, _IOFBF, StreamBuffer);
+    if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
     return file;
 }
 
@@ -43,12 +43,17 @@ bool same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+PartBlocks::PartBlocks(std::size_t block_size) {
+    for (auto& share : data) share.resize((block_size + 3) / 4);
+}
+
 void distribute_block(const unsigned char* block, std::size_t size, PartBlocks& parts) {
     const std::size_t whole = size / 4;
     unsigned char* p0 = parts.data[0].data();
     unsigned char* p1 = parts.data[1].data();
     unsigned char* p2 = parts.data[2].data();
     unsigned char* p3 = parts.data[3].data();
+    // A plain loop over whole groups of four, which the compiler turns into vector shuffles.
     for (std::size_t k = 0; k < whole; ++k) {
         p0[k] = block[4 * k];
         p1[k] = block[4 * k + 1];
@@ -101,7 +106,7 @@ int run_splitter(const std::vector<std::string>& args, std::FILE* console_in,
                  part_names[1].c_str(), part_names[2].c_str(), part_names[3].c_str());
     std::fputs("4 ways splitting now...\n", out);
 
-    FileHandle source = open_buffered(source_name, "rb");
+    FileHandle source = open_unbuffered(source_name, "rb");
     if (!source) {
         std::fputs("Input source file not found!\n", out);
         return 1;
@@ -115,7 +120,7 @@ int run_splitter(const std::vector<std::string>& args, std::FILE* console_in,
     }
     std::array<FileHandle, 4> parts;
     for (std::size_t part = 0; part < 4; ++part) {
-        parts[part] = open_buffered(part_names[part], "wb");
+        parts[part] = open_unbuffered(part_names[part], "wb");
         if (!parts[part]) {
             std::fputs("Directory error", out);
             return 1;
