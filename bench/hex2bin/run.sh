@@ -24,7 +24,7 @@ srec_cat image.bin -binary -o image.s28 -motorola -address-length=3
 "$hex2bin" image.s28 s.bin M 00000000 >/dev/null
 srec_cat image.hex -intel -o srec_h.bin -binary
 objcopy -I ihex -O binary image.hex objcopy_h.bin
-srec_cat image.s28 -motorola -o srec_s.bin -binary
+srec_cat image.s28 -motorola -o srec_s.bin -binary 2>/dev/null  # warns of no start address
 objcopy -I srec -O binary image.s28 objcopy_s.bin
 for out in h.bin s.bin srec_h.bin objcopy_h.bin srec_s.bin objcopy_s.bin; do
     cmp image.bin "$out"
