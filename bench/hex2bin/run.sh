@@ -30,10 +30,13 @@ for out in h.bin s.bin srec_h.bin objcopy_h.bin srec_s.bin objcopy_s.bin; do
     cmp image.bin "$out"
 done
 
-measure() {  # name, then the three commands
-    local name="$1"
-    shift
-    hyperfine -N --warmup 10 --runs "$runs" --export-csv "$name.csv" "$@" >/dev/null
+# Each run writes a new output file: emptying the previous run's file would wait for the system
+# to finish writing it to disk, which times the disk rather than the tool.
+measure() {  # name, the outputs to remove before each run, then the three commands
+    local name="$1" outputs="$2"
+    shift 2
+    hyperfine -N --warmup 10 --runs "$runs" --prepare "rm -f $outputs" \
+        --export-csv "$name.csv" "$@" >/dev/null
     awk -F, -v name="$name" 'NR > 1 { median[NR - 1] = $4 * 1000 }
         END {
             printf "%s: medians hex2bin %.2f ms, srec_cat %.2f ms, objcopy %.2f ms\n",
@@ -42,9 +45,9 @@ measure() {  # name, then the three commands
                    name, median[1] / median[2], median[1] / median[3]
         }' "$name.csv"
 }
-measure intel "$hex2bin image.hex h.bin I 0000" \
+measure intel "h.bin srec_h.bin objcopy_h.bin" "$hex2bin image.hex h.bin I 0000" \
     "srec_cat image.hex -intel -o srec_h.bin -binary" \
     "objcopy -I ihex -O binary image.hex objcopy_h.bin"
-measure motorola "$hex2bin image.s28 s.bin M 00000000" \
+measure motorola "s.bin srec_s.bin objcopy_s.bin" "$hex2bin image.s28 s.bin M 00000000" \
     "srec_cat image.s28 -motorola -o srec_s.bin -binary" \
     "objcopy -I srec -O binary image.s28 objcopy_s.bin"

@@ -24,7 +24,10 @@ for i, part in enumerate(parts):
 assert bytes(joined) == open("source.bin", "rb").read(), "split4 output does not interleave back"
 PY
 
-hyperfine -N --warmup 3 --runs "$runs" --export-csv split4.csv \
+# Each run writes new output files: emptying the previous run's files would wait for the system
+# to finish writing them to disk, which times the disk rather than the tool.
+hyperfine -N --warmup 3 --runs "$runs" --prepare "rm -f p1 p2 p3 p4 copy.bin" \
+    --export-csv split4.csv \
     "$split4 source.bin p1 p2 p3 p4" "cp source.bin copy.bin" >/dev/null
 awk -F, 'NR > 1 { median[NR - 1] = $4 * 1000 }
     END {
