@@ -8,6 +8,7 @@
 #include "control/catalogue/panels.h"
 #include "control/catalogue/target_zone_dialog.h"
 #include "control/core/settings_file.h"
+#include "control/editor/editor.h"
 #include "control/ops/blank_verify.h"
 #include "control/ops/master_socket.h"
 #include "control/ops/programming.h"
@@ -29,7 +30,7 @@ const std::array<KeyAction, 22> kKeyTable{{
     {'1', nullptr, true},
     {'2', nullptr, false},
     {'3', nullptr, false},
-    {'4', nullptr, true},
+    {'4', editor, true},
     {'5', nullptr, false},
     {'6', nullptr, true},
     {'7', nullptr, true},
