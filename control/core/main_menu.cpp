@@ -8,6 +8,7 @@
 #include "control/catalogue/panels.h"
 #include "control/catalogue/target_zone_dialog.h"
 #include "control/core/settings_file.h"
+#include "control/diag/testing.h"
 
 namespace control {
 
@@ -42,7 +43,7 @@ const std::array<KeyAction, 22> kKeyTable{{
     {'T', select_type, false},
     {'V', nullptr, false},
     {'W', select_socket_count, false},
-    {'X', nullptr, true},
+    {'X', testing_menu, true},
     {'Z', assign_target_zone, false},
     {'Q', nullptr, false},
 }};
