@@ -13,20 +13,24 @@ namespace {
 constexpr int kStepRow = 15;
 constexpr int kTextColumn = 2;
 
-constexpr std::string_view kLevelGround = "Ground is on PIN #14 of test socket. L:TTL LOW,  H:TTL HI";
+constexpr std::string_view kLevelGround =
+    "Ground is on PIN #14 of test socket. L:TTL LOW,  H:TTL HI";
 
 // Test patterns no device operation uses go straight to the ports. The shadows keep the card's
 // own state, from which card_idle and the socket configuration put it back afterwards.
 void latch_pattern(Card& card, std::uint8_t keep, std::uint8_t set) {
     card.io.out(card.ports.latch_port, static_cast<std::uint8_t>((card.shadow.latch & keep) | set));
 }
-void port_a_pattern(Card& card, std::uint8_t value) { card.io.out(card.ports.port_a, value); }
-void port_b_pattern(Card& card, std::uint8_t value) { card.io.out(card.ports.port_b, value); }
+void port_a_pattern(Card& card, std::uint8_t value) {
+    card.io.out(card.ports.port_a, value);
+}
+void port_b_pattern(Card& card, std::uint8_t value) {
+    card.io.out(card.ports.port_b, value);
+}
 
-// Keeps the Vpp level (and the unused top bits) of the latch, clears the pin routing.
-constexpr std::uint8_t kKeepLevel = 0xC3;
-constexpr std::uint8_t kKeepRouting = 0xFC;
-constexpr std::uint8_t kKeepControlLines = 0xF0;  // port A without the socket selects
+constexpr std::uint8_t kKeepLevel = 0xC3;         // latch: Vpp level kept, pin routing cleared
+constexpr std::uint8_t kKeepRouting = 0xFC;       // latch: pin routing kept, Vpp level cleared
+constexpr std::uint8_t kKeepControlLines = 0xF0;  // port A: supplies, strobe, CE; no socket
 
 void restore_configuration(Programmer& p) {
     apply_socket_configuration(p.card, p.settings, p.vpp_select);
@@ -54,11 +58,11 @@ const std::array<VccStep, 5> kVccSteps{{
 
 // --- VPP ---
 
-const TestScreen kVppScreen{"  VPP PIN adjustment and testing  ",
-                            4,
-                            {"    PIN:  #23             #1", ""},
-                            {"and adjust specified VR.",
-                             "Ground is on PIN #14 of test socket. Tolerance is +/- 0.4V."}};
+const TestScreen kVppScreen{
+    "  VPP PIN adjustment and testing  ",
+    4,
+    {"    PIN:  #23             #1", ""},
+    {"and adjust specified VR.", "Ground is on PIN #14 of test socket. Tolerance is +/- 0.4V."}};
 
 struct VppStep {
     std::string_view volts;
@@ -129,11 +133,10 @@ std::string data_step_row(int low) {
 
 // --- ADDR ---
 
-const TestScreen kAddrScreen{
-    "  ADDR PIN testing  ",
-    16,
-    {"PIN:  #10 #9 #8 #7 #6 #5 #4 #3 #25 #24 #21 #23 #2 #26 #27 #1", ""},
-    {kLevelGround, ""}};
+const TestScreen kAddrScreen{"  ADDR PIN testing  ",
+                             16,
+                             {"PIN:  #10 #9 #8 #7 #6 #5 #4 #3 #25 #24 #21 #23 #2 #26 #27 #1", ""},
+                             {kLevelGround, ""}};
 
 // A0 to A15 under their pins: line `high` H, the others L.
 std::string addr_step_row(int high) {
@@ -218,8 +221,8 @@ void oe_pin_test(Programmer& p) {
         print_at(c, kStepRow + 1, kTextColumn, "%s", s.row);
         // Vpp goes off before a socket's pin 22 is pulled low.
         if (s.select) vpp_off(card);
-        port_a_pattern(card, static_cast<std::uint8_t>((card.shadow.port_a & kKeepControlLines) |
-                                                       s.select));
+        port_a_pattern(
+            card, static_cast<std::uint8_t>((card.shadow.port_a & kKeepControlLines) | s.select));
         if (!s.select) {
             latch_pattern(card, kKeepLevel, kOeVppLevel);
             vpp_on(card);

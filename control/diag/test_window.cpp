@@ -34,6 +34,8 @@ void open_test_window(Console& c, const TestScreen& screen) {
     print_at(c, row, kTextColumn, "Press key [ESC] or [RETURN] back to test menu.");
 }
 
-void close_test_window(Console& c) { clear_window(c, kTop, 0, kBottom, 79); }
+void close_test_window(Console& c) {
+    clear_window(c, kTop, 0, kBottom, 79);
+}
 
 }  // namespace control

@@ -9,7 +9,7 @@ namespace control {
 namespace {
 
 const std::array<std::string_view, 8> kMenuLines{
-    "     MENU.:",    "[1]: VCC PIN ", "[2]: VPP PIN ",  "[3]: CE  PIN ",
+    "     MENU.:",   "[1]: VCC PIN ", "[2]: VPP PIN ", "[3]: CE  PIN ",
     "[4]: OE  PIN ", "[5]: DATA PIN", "[6]: ADDR PIN", "[ESC] or [RETURN] Back to main menu",
 };
 

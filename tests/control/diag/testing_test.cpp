@@ -37,7 +37,7 @@ struct Held {
 
 // Passes the script through, noting every moment the program waits for a key.
 class WatchedKeyboard : public platform::Keyboard {
-public:
+  public:
     WatchedKeyboard(platform::ScriptedKeyboard& keys, std::function<void()> on_wait)
         : keys_(keys), on_wait_(std::move(on_wait)) {}
     int read_key() override {
@@ -46,7 +46,7 @@ public:
     }
     bool key_waiting() override { return keys_.key_waiting(); }
 
-private:
+  private:
     platform::ScriptedKeyboard& keys_;
     std::function<void()> on_wait_;
 };
@@ -84,16 +84,17 @@ struct DiagBench : Bench {
     }
     // The port writes made between two waits for a key.
     std::vector<std::pair<std::uint16_t, std::uint8_t>> writes_between(std::size_t from,
-                                                                      std::size_t to) const {
+                                                                       std::size_t to) const {
         std::vector<std::pair<std::uint16_t, std::uint8_t>> out;
         for (std::size_t i = held[from].accesses; i < held[to].accesses; ++i)
-            if (ports.accesses[i].write) out.emplace_back(ports.accesses[i].port, ports.accesses[i].value);
+            if (ports.accesses[i].write)
+                out.emplace_back(ports.accesses[i].port, ports.accesses[i].value);
         return out;
     }
 
     std::vector<Held> held;
     WatchedKeyboard watched{keys, [this] { held.push_back(snapshot()); }};
-    platform::Platform watched_platform{screen,   watched,  clock,  ports, command_interpreter,
+    platform::Platform watched_platform{screen,   watched, clock, ports, command_interpreter,
                                         launcher, printer};
     Programmer prog{watched_platform, programmer.model};
     std::uint8_t rest_latch = 0;
@@ -187,8 +188,8 @@ void expect_promises_kept(const Held& h, const Procedure& proc) {
                 pin = std::stoi(pin_labels[0].text.substr(1));
             }
             EXPECT_TRUE(keeps(promises[i].text, h.pins[s][pin], tolerance))
-                << "socket " << s + 1 << " pin " << pin << " shows " << h.pins[s][pin].mv
-                << " mV" << (h.pins[s][pin].floating ? " (floating)" : "") << ", promised "
+                << "socket " << s + 1 << " pin " << pin << " shows " << h.pins[s][pin].mv << " mV"
+                << (h.pins[s][pin].floating ? " (floating)" : "") << ", promised "
                 << promises[i].text;
         }
     }
@@ -225,7 +226,9 @@ void expect_clean_run(const DiagBench& b) {
     }
 }
 
-const char* model_name(Model m) { return m == Model::Four ? "eprom4" : "eprom1"; }
+const char* model_name(Model m) {
+    return m == Model::Four ? "eprom4" : "eprom1";
+}
 
 }  // namespace
 
@@ -256,10 +259,13 @@ TEST(PinTests, EveryStepKeepsTheScreensPromiseOnThePins) {
             for (std::size_t i = 0; i < b.held.size(); ++i) {
                 const Held& h = b.held[i];
                 const int step = i < std::size_t(proc.steps) ? static_cast<int>(i) + 1 : 1;
-                SCOPED_TRACE(::testing::Message() << "step " << step << (i >= std::size_t(proc.steps) ? " again" : ""));
+                SCOPED_TRACE(::testing::Message()
+                             << "step " << step << (i >= std::size_t(proc.steps) ? " again" : ""));
                 expect_promises_kept(h, proc);
-                if (i < std::size_t(proc.steps)) step_rows.push_back(h.rows[proc.step_row]);
-                else EXPECT_EQ(h.rows[proc.step_row], step_rows.front());
+                if (i < std::size_t(proc.steps))
+                    step_rows.push_back(h.rows[proc.step_row]);
+                else
+                    EXPECT_EQ(h.rows[proc.step_row], step_rows.front());
                 if (proc.run == addr_pin_test) {
                     EXPECT_EQ(h.address, 1u << (step - 1));
                     EXPECT_EQ(h.rows[22].substr(48, 9), "  Wait...");
@@ -271,8 +277,9 @@ TEST(PinTests, EveryStepKeepsTheScreensPromiseOnThePins) {
                 }
                 if (proc.run == vpp_pin_test) {
                     static const char* kAdjuster[] = {"VR4", "VR2", "VR1", "VR3"};  // per level
-                    EXPECT_EQ(h.rows[16].substr(2, 31),
-                              std::string("         ADJ ") + kAdjuster[h.latch & 3] + "          CHECK");
+                    EXPECT_EQ(
+                        h.rows[16].substr(2, 31),
+                        std::string("         ADJ ") + kAdjuster[h.latch & 3] + "          CHECK");
                 }
             }
             // Each step shows a row of its own.
@@ -300,9 +307,9 @@ TEST(PinTests, EveryExitLeavesTheCardAtRestForTheSelectedDevice) {
         for (const Procedure& proc : procedures(model)) {
             for (int step = 1; step <= proc.steps; ++step) {
                 const Selection sel = kSelections[step % 4];
-                SCOPED_TRACE(::testing::Message() << model_name(model) << " " << proc.name << " step "
-                                                  << step << " family " << sel.family << " row "
-                                                  << sel.row);
+                SCOPED_TRACE(::testing::Message()
+                             << model_name(model) << " " << proc.name << " step " << step
+                             << " family " << sel.family << " row " << sel.row);
                 DiagBench b(model, sel);
                 if (sel.family != 0) b.prog.settings.type_index[0] = 3;
                 const Settings before = b.prog.settings;
@@ -373,9 +380,11 @@ TEST(TestingMenu, KeysRunTheProceduresAndNothingElse) {
         const Held& menu = b.held.front();
         EXPECT_EQ(menu.rows[0].substr(30, 21), "Testing and alignment");
         EXPECT_EQ(menu.rows[1].substr(30, 21), "=====================");
-        EXPECT_EQ(menu.rows[2].substr(12), "If there is any problem in EPROM reading,programming" + std::string(16, ' '));
+        EXPECT_EQ(menu.rows[2].substr(12),
+                  "If there is any problem in EPROM reading,programming" + std::string(16, ' '));
         EXPECT_EQ(menu.rows[6].substr(38, 4), "NOTE");
-        EXPECT_EQ(menu.rows[11].substr(13, 54), "Do not place any EPROM into test socket during testing");
+        EXPECT_EQ(menu.rows[11].substr(13, 54),
+                  "Do not place any EPROM into test socket during testing");
         EXPECT_EQ(menu.rows[13].substr(0, 12), "     MENU.: ");
         EXPECT_EQ(menu.rows[16].substr(0, 14), "[3]: CE  PIN  ");
         EXPECT_EQ(menu.rows[20].substr(0, 36), "[ESC] or [RETURN] Back to main menu ");
