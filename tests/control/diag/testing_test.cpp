@@ -107,22 +107,33 @@ struct Procedure {
     int steps;
     int step_row;  // the row of promises; rows from 14 up to it are headers
     std::string_view first_row;
+    std::string_view ground;  // the second instruction row
+    std::string_view header;  // row 14
 };
 
 std::vector<Procedure> procedures(Model model) {
     const bool four = model == Model::Four;
+    constexpr std::string_view kPlain = "Ground is on PIN #14 of test socket.";
+    constexpr std::string_view kTtl = "Ground is on PIN #14 of test socket. L:TTL LOW,  H:TTL HI";
     return {
         {"VCC", vcc_pin_test, "  VCC PIN testing  ", 5, 15,
-         "          5.00V   0V      0V      0V   "},
+         "          5.00V   0V      0V      0V   ",
+         "Ground is on PIN #14 of test socket. Tolerance is +/- 0.2V.",
+         "    PIN:  #28     #26     #23     #1   "},
         {"VPP", vpp_pin_test, "  VPP PIN adjustment and testing  ", 4, 15,
-         "          25.0V           25.0V"},
-        {"CE", ce_pin_test, "  CE PIN testing  ", 2, 15, "          < 0.2V"},
+         "          25.0V           25.0V", "and adjust specified VR.",
+         "    PIN:  #23             #1"},
+        {"CE", ce_pin_test, "  CE PIN testing  ", 2, 15, "          < 0.2V", kPlain,
+         four ? "    PIN:  #20     of each test socket" : "    PIN:  #20     of test socket"},
         {"OE", oe_pin_test, "  OE PIN testing  ", four ? 5 : 2, 16,
-         four ? "         < 0.2V     > 4.0V     > 4.0V     > 4.0V" : "         < 0.2V"},
+         four ? "         < 0.2V     > 4.0V     > 4.0V     > 4.0V" : "         < 0.2V", kPlain,
+         four ? "    PIN:  #22     of each test socket Tn" : "    PIN:  #22     of test socket"},
         {"DATA", data_pin_test, "  DATA PIN testing  ", 8, 15,
-         "           L    H    H    H    H    H    H    H"},
+         "           L    H    H    H    H    H    H    H", kTtl,
+         "    PIN:  #11  #12  #13  #15  #16  #17  #18  #19"},
         {"ADDR", addr_pin_test, "  ADDR PIN testing  ", 16, 15,
-         "       H   L  L  L  L  L  L  L  L   L   L   L   L  L   L   L"},
+         "       H   L  L  L  L  L  L  L  L   L   L   L   L  L   L   L", kTtl,
+         "PIN:  #10 #9 #8 #7 #6 #5 #4 #3 #25 #24 #21 #23 #2 #26 #27 #1"},
     };
 }
 
@@ -250,10 +261,23 @@ TEST(PinTests, EveryStepKeepsTheScreensPromiseOnThePins) {
             const Held& first = b.held.front();
             EXPECT_EQ(first.rows[13].substr(5, proc.title.size()), proc.title);
             EXPECT_EQ(first.rows[proc.step_row].substr(2, proc.first_row.size()), proc.first_row);
+            EXPECT_EQ(first.rows[14].substr(2, proc.header.size() + 1),
+                      std::string(proc.header) + " ");
+            if (proc.step_row == 16) {
+                EXPECT_EQ(first.rows[15].substr(2, 46),
+                          model == Model::Four ? "          T1         T2         T3         T4 "
+                                               : "          Test socket" + std::string(25, ' '));
+            }
+            EXPECT_EQ(first.rows[18].substr(2, 60),
+                      "Please measure the specified PIN NO. of test socket by DVM, ");
+            EXPECT_EQ(first.rows[19].substr(2, proc.ground.size() + 1),
+                      std::string(proc.ground) + " ");
             const std::string total =
                 "Press key 'S' for next step.   Total: " + std::to_string(proc.steps) + " steps";
             const int total_row = proc.run == vpp_pin_test ? 22 : 21;
             EXPECT_EQ(first.rows[total_row].substr(2, total.size() + 1), total + " ");
+            EXPECT_EQ(first.rows[total_row + 1].substr(2, 47),
+                      "Press key [ESC] or [RETURN] back to test menu. ");
 
             std::vector<std::string> step_rows;
             for (std::size_t i = 0; i < b.held.size(); ++i) {
