@@ -9,6 +9,7 @@
 #include "control/catalogue/target_zone_dialog.h"
 #include "control/core/settings_file.h"
 #include "control/editor/editor.h"
+#include "control/diag/testing.h"
 
 namespace control {
 
@@ -43,7 +44,7 @@ const std::array<KeyAction, 22> kKeyTable{{
     {'T', select_type, false},
     {'V', nullptr, false},
     {'W', select_socket_count, false},
-    {'X', nullptr, true},
+    {'X', testing_menu, true},
     {'Z', assign_target_zone, false},
     {'Q', nullptr, false},
 }};

@@ -49,6 +49,7 @@ TEST(MainPrompt, EchoesAndTurnsToUpperCase) {
 TEST(MainKeys, RedrawRulesOfTheKeyTable) {
     Bench b;
     b.keys.type("Q\r");  // leaves the editor that key 4 opens
+    b.keys.press(27);  // leaves the testing screen that X opens
     for (int key : {'1', '4', '6', '7', 'C', 'D', 'X'})
         EXPECT_EQ(dispatch_key(b.programmer, key), AfterKey::FullRedraw) << char(key);
     for (int key : {int{'8'}, int{'9'}, int{'E'}, int{'F'}, int{'H'}, int{'L'}, int{'N'}, int{'O'}, int{'U'}, int{'Y'}, 13, 10, 27})
