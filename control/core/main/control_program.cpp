@@ -15,6 +15,7 @@
 #include "control/core/main/unavailable_services.h"
 #include "control/core/main_menu.h"
 #include "control/core/settings_file.h"
+#include "platform/command_interpreter/dir_interpreter.h"
 #include "platform/guarded_port_io.h"
 #include "platform/signal_watcher.h"
 #include "platform/terminal/terminal.h"
@@ -86,7 +87,7 @@ int run_control_program(Model model, int argc, char** argv) {
     card_reachable.store(true, std::memory_order_release);
 
     platform::Screen screen;
-    UnavailableCommandInterpreter command_interpreter;
+    platform::DirInterpreter command_interpreter;
     UnavailableLauncher launcher;
     UnavailablePrinter printer;
 

@@ -5,11 +5,6 @@
 
 namespace control {
 
-class UnavailableCommandInterpreter : public platform::CommandInterpreter {
-public:
-    bool run(const std::string&, platform::Screen&, platform::Keyboard&) override { return false; }
-};
-
 class UnavailableLauncher : public platform::ProgramLauncher {
 public:
     bool start(const std::vector<std::string>&) override { return false; }
