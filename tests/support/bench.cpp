@@ -3,7 +3,9 @@
 namespace test_support {
 
 Bench::Bench(control::Model model)
-    : platform{screen, keys, clock, ports, command_interpreter, launcher, printer},
+    : card(clock, 0x2A0, control::socket_count(model)),
+      ports(&card),
+      platform{screen, keys, clock, ports, command_interpreter, launcher, printer},
       programmer(platform, model) {}
 
 }  // namespace test_support

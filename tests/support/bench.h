@@ -1,11 +1,13 @@
 #pragma once
 // The bench every control-program test builds on: a fresh Programmer on a screen model,
-// scripted keys, a virtual clock, recording services and a temporary working directory.
+// scripted keys, a virtual clock, the simulated card behind a recording tap, recording
+// services and a temporary working directory.
 
 #include <string>
 
 #include "control/core/programmer.h"
 #include "platform/platform.h"
+#include "sim/simulated_card.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,7 +26,8 @@ public:
     platform::Screen screen;
     platform::ScriptedKeyboard keys;
     platform::VirtualBiosClock clock;
-    RecordingPortIo ports;
+    sim::SimulatedCard card;  // the head: empty sockets until a test plugs chips in
+    RecordingPortIo ports;    // every access the program makes, passed on to the card
     RecordingCommandInterpreter command_interpreter;
     RecordingLauncher launcher;
     RecordingPrinter printer;

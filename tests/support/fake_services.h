@@ -9,23 +9,35 @@
 
 namespace test_support {
 
-// Ports with nothing behind them: writes are recorded, reads give the floating bus (0xFF).
+// Records every port access and passes it on to `inner` (the simulated card); with nothing
+// behind it, reads give the floating bus (0xFF).
 class RecordingPortIo : public platform::PortIo {
 public:
+    explicit RecordingPortIo(platform::PortIo* inner = nullptr) : inner_(inner) {}
     struct Access {
         std::uint16_t port;
         std::uint8_t value;
         bool write;
     };
-    void out(std::uint16_t port, std::uint8_t value) override { accesses.push_back({port, value, true}); }
-    std::uint8_t in(std::uint16_t port) override {
-        accesses.push_back({port, 0xFF, false});
-        return 0xFF;
+    void out(std::uint16_t port, std::uint8_t value) override {
+        accesses.push_back({port, value, true});
+        if (inner_) inner_->out(port, value);
     }
-    void settle(unsigned jumps) override { settle_jumps += jumps; }
+    std::uint8_t in(std::uint16_t port) override {
+        std::uint8_t value = inner_ ? inner_->in(port) : 0xFF;
+        accesses.push_back({port, value, false});
+        return value;
+    }
+    void settle(unsigned jumps) override {
+        settle_jumps += jumps;
+        if (inner_) inner_->settle(jumps);
+    }
 
     std::vector<Access> accesses;
     unsigned settle_jumps = 0;
+
+private:
+    platform::PortIo* inner_;
 };
 
 class RecordingCommandInterpreter : public platform::CommandInterpreter {

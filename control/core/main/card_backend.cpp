@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/linux_port_io.h"
+#include "sim/simulated_card.h"
+
 namespace control {
 
 namespace {
@@ -12,34 +15,35 @@ std::string env_or(const char* name, const char* fallback) {
     return value && *value ? value : fallback;
 }
 
-// Until the simulated head is built, ports with nothing behind them: the floating bus.
-class EmptyCard : public platform::PortIo {
-public:
-    void out(std::uint16_t, std::uint8_t) override {}
-    std::uint8_t in(std::uint16_t) override { return 0xFF; }
-    void settle(unsigned) override {}
-};
-
 }  // namespace
 
-std::unique_ptr<CardBackend> open_card_backend(Model, std::uint16_t, std::string& error) {
+std::unique_ptr<CardBackend> open_card_backend(Model model, std::uint16_t io_base, std::string& error) {
     std::string card = env_or("EPROM_CARD", "sim");
     std::string time = env_or("EPROM_SIM_TIME", "virtual");
-    if (time != "virtual" && time != "real") {
-        error = "EPROM_SIM_TIME must be 'virtual' or 'real', not '" + time + "'";
-        return nullptr;
+    auto backend = std::make_unique<CardBackend>();
+    backend->save = [] {};
+
+    if (card == "ports") {
+        auto io = platform::LinuxPortIo::open(io_base, error);
+        if (!io) return nullptr;
+        backend->clock = std::make_unique<platform::RealBiosClock>();
+        backend->ports = std::move(io);
+        backend->description = "real card";
+        return backend;
     }
     if (card != "sim") {
         error = "EPROM_CARD must be 'sim' or 'ports', not '" + card + "'";
         return nullptr;
     }
-    auto backend = std::make_unique<CardBackend>();
-    if (time == "virtual")
+    if (time == "virtual") {
         backend->clock = std::make_unique<platform::VirtualBiosClock>();
-    else
+    } else if (time == "real") {
         backend->clock = std::make_unique<platform::RealBiosClock>();
-    backend->ports = std::make_unique<EmptyCard>();
-    backend->save = [] {};
+    } else {
+        error = "EPROM_SIM_TIME must be 'virtual' or 'real', not '" + time + "'";
+        return nullptr;
+    }
+    backend->ports = std::make_unique<sim::SimulatedCard>(*backend->clock, io_base, socket_count(model));
     backend->description = "simulated card";
     return backend;
 }

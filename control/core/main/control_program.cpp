@@ -62,11 +62,7 @@ int run_control_program(Model model, int argc, char** argv) {
     std::atomic<bool> card_reachable{false};
     platform::SignalWatcher signals([&](int signal_number) {
         if (card_reachable.load(std::memory_order_acquire)) {
-            guarded->seize([&](platform::PortIo& raw, platform::GuardedPortIo& g) {
-                if (auto a = g.last_written(0))
-                    put_card_at_rest(raw, ports, *a, g.last_written(3).value_or(MODE_DATA_IN));
-                backend->save();
-            });
+            seize_card_at_rest(*guarded, ports, [&] { backend->save(); });
         }
         platform::Terminal::emergency_restore();
         _exit(128 + signal_number);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control/core/main_menu.h"
+#include "sim/simulated_card.h"
 #include "tests/support/bench.h"
 
 using namespace control;
@@ -58,8 +59,10 @@ TEST(Catalogue, HoldsEveryTypeRow) {
     }
 }
 
-// For every family, type and algorithm: the Vpp row, the whole-device zone, and the latch
-// written in two steps (level first, keeping the rest state's routing, then the routing).
+// For every family, type and algorithm: the Vpp row, the whole-device zone, the latch written
+// in two steps (level first, keeping the rest state's routing, then the routing), and what the
+// simulated socket then carries: the Vpp level, and on pins 1, 23, 26 and 27 the supply, Vcc or
+// the strobe where the device needs them and address lines elsewhere.
 TEST(DerivedParameters, EveryTypeAndAlgorithmOnTheCard) {
     for (const Row& r : kRows) {
         for (std::uint16_t algorithm :
@@ -92,6 +95,20 @@ TEST(DerivedParameters, EveryTypeAndAlgorithmOnTheCard) {
                       (std::vector<std::uint8_t>{static_cast<std::uint8_t>(0x0C | vpp),
                                                  static_cast<std::uint8_t>(r.routing | vpp)}));
             EXPECT_EQ(b.ports.accesses.size(), 2u);  // nothing but the latch
+
+            const std::uint16_t vpp_mv = sim::kVppLevelMv[vpp];
+            EXPECT_EQ(b.card.vpp_level_mv(), vpp_mv);
+            // Address 0 puts every address line low; the routed pins stand out once Vcc is on.
+            vcc_on(p.card);
+            const bool pin1 = r.routing & LATCH_PIN1_SUPPLY, pin23 = r.routing & LATCH_PIN23_SUPPLY;
+            EXPECT_EQ(b.card.pin(0, 1).mv, pin1 ? 4300 : 0);
+            EXPECT_EQ(b.card.pin(0, 23).mv, pin23 ? 4300 : 0);
+            EXPECT_EQ(b.card.pin(0, 26).mv, r.routing & LATCH_PIN26_VCC ? 5000 : 0);
+            EXPECT_EQ(b.card.pin(0, 27).mv, r.routing & LATCH_PIN27_PGM ? 5000 : 0);
+            vpp_on(p.card);
+            EXPECT_EQ(b.card.pin(0, 1).mv, pin1 ? vpp_mv : 0);
+            EXPECT_EQ(b.card.pin(0, 23).mv, pin23 ? vpp_mv : 0);
+            EXPECT_EQ(b.card.pin(0, 22).mv, vpp_mv);  // output enable of an unselected socket
         }
     }
 }

@@ -270,6 +270,7 @@ TEST(Menus, FamilyAndTypeShowAtOnceInBothPanelsAndOnTheCard) {
     EXPECT_EQ(b.text(3, 41, 12), "  VPP : 21V ");
     EXPECT_EQ(b.text(7, 41, 30), " end   adr: FFFF -------- FFFF");
     EXPECT_EQ(b.latch_writes(), (std::vector<std::uint8_t>{0x0E, 0x02}));  // 21V, no routing
+    EXPECT_EQ(b.card.vpp_level_mv(), 21000);
 
     b.ports.accesses.clear();
     b.keys.type("2");
@@ -281,6 +282,8 @@ TEST(Menus, FamilyAndTypeShowAtOnceInBothPanelsAndOnTheCard) {
     EXPECT_EQ(b.text(3, 60, 16), "* ALGO. : NSCMOS");
     EXPECT_EQ(b.text(7, 41, 30), " end   adr: 1FFF -------- 1FFF");
     EXPECT_EQ(b.latch_writes(), (std::vector<std::uint8_t>{0x01, 0x0D}));  // 13.0V, 8 KB routing
+    EXPECT_EQ(b.card.latch(), 0x0D);
+    EXPECT_EQ(b.card.vpp_level_mv(), 13000);
 
     // Back to the first family: its type is still the one chosen.
     b.keys.type("0");
