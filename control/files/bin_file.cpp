@@ -11,8 +11,22 @@ namespace control {
 namespace {
 
 bool is_directory(int fd) {
-    struct stat st{};
+    struct stat st {};
     return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Repeats a read or write of the bytes from `done` on until all `size` have moved or the file
+// ends or refuses; a call cut short by a signal is made again.
+template <typename Call>
+std::size_t move_whole(std::size_t size, Call call) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = call(done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 }  // namespace
@@ -38,29 +52,21 @@ bool BinFile::close() {
 }
 
 std::size_t BinFile::read(std::span<std::uint8_t> block) {
-    std::size_t done = 0;
-    while (fd_ >= 0 && done < block.size()) {
-        ssize_t n = ::read(fd_, block.data() + done, block.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    if (fd_ < 0) return 0;
+    return move_whole(block.size(), [&](std::size_t done) {
+        return ::read(fd_, block.data() + done, block.size() - done);
+    });
 }
 
 std::size_t BinFile::write(std::span<const std::uint8_t> block) {
-    std::size_t done = 0;
-    while (fd_ >= 0 && done < block.size()) {
-        ssize_t n = ::write(fd_, block.data() + done, block.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    if (fd_ < 0) return 0;
+    return move_whole(block.size(), [&](std::size_t done) {
+        return ::write(fd_, block.data() + done, block.size() - done);
+    });
 }
 
 bool file_exists(const std::string& name) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 

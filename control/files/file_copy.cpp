@@ -14,34 +14,40 @@ std::size_t chunk_length(std::size_t buffer_size, std::uint32_t p, std::uint32_t
     return static_cast<std::size_t>(std::min<std::uint64_t>(end - p, kChunkSize));
 }
 
+// The chunk loop of both copies: `move` moves n bytes at address p through the transfer block
+// and returns how many it moved; a short chunk, the last one or a short move ends the copy.
+template <typename Move>
+std::uint32_t copy_in_chunks(std::size_t buffer_size, std::uint32_t first, std::uint32_t last,
+                             Move move) {
+    std::uint32_t p = first;
+    for (;;) {
+        std::size_t n = chunk_length(buffer_size, p, last);
+        if (n == 0) return p - 1;
+        std::size_t moved = move(p, n);
+        p += static_cast<std::uint32_t>(moved);
+        if (n != kChunkSize || moved != n) return p - 1;
+    }
+}
+
 }  // namespace
 
 std::uint32_t copy_file_to_buffer(std::span<std::uint8_t> buffer, ByteStream& file,
                                   std::uint32_t first, std::uint32_t last) {
     std::array<std::uint8_t, kChunkSize> block;
-    std::uint32_t p = first;
-    for (;;) {
-        std::size_t n = chunk_length(buffer.size(), p, last);
-        if (n == 0) return p - 1;
+    return copy_in_chunks(buffer.size(), first, last, [&](std::uint32_t p, std::size_t n) {
         std::size_t got = file.read(std::span(block).first(n));
         std::copy_n(block.begin(), got, buffer.begin() + p);
-        p += static_cast<std::uint32_t>(got);
-        if (n != kChunkSize || got != n) return p - 1;
-    }
+        return got;
+    });
 }
 
 std::uint32_t copy_buffer_to_file(std::span<const std::uint8_t> buffer, ByteStream& file,
                                   std::uint32_t first, std::uint32_t last) {
     std::array<std::uint8_t, kChunkSize> block;
-    std::uint32_t p = first;
-    for (;;) {
-        std::size_t n = chunk_length(buffer.size(), p, last);
-        if (n == 0) return p - 1;
+    return copy_in_chunks(buffer.size(), first, last, [&](std::uint32_t p, std::size_t n) {
         std::copy_n(buffer.begin() + p, n, block.begin());
-        std::size_t written = file.write(std::span<const std::uint8_t>(block).first(n));
-        p += static_cast<std::uint32_t>(written);
-        if (n != kChunkSize || written != n) return p - 1;
-    }
+        return file.write(std::span<const std::uint8_t>(block).first(n));
+    });
 }
 
 }  // namespace control

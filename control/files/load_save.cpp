@@ -33,6 +33,17 @@ bool ask_address(Console& c, int row, std::string_view question, std::uint32_t& 
     return true;
 }
 
+// Failures are shown where they happen, with three beeps; success with one bell.
+void report_failure(Console& c, int row, std::string_view text) {
+    print_at(c, row, kColumn, "%s", text);
+    beep3(c);
+}
+
+void report_success(Console& c, int row, std::string_view text) {
+    print_at(c, row, kColumn, "%s", text);
+    put_char(c, kBell);
+}
+
 // The question after each load or save; returns the key that answers it.
 int ask_for_another(Console& c, int row) {
     print_at(c, row, kColumn, "Press any key to continue");
@@ -44,8 +55,7 @@ void load_into_buffer(Programmer& p, const std::string& name, std::uint32_t addr
     Console& c = p.console;
     BinFile file;
     if (!file.open_for_reading(name)) {
-        print_at(c, 14, kColumn, "FILE NOT FOUND !");
-        beep3(c);
+        report_failure(c, 14, "FILE NOT FOUND !");
         return;
     }
     LoadedFileEntry& entry = next_entry(p.loaded_files);
@@ -54,8 +64,7 @@ void load_into_buffer(Programmer& p, const std::string& name, std::uint32_t addr
     entry.end = copy_file_to_buffer(p.buffer, file, address, kLastAddress);
     advance_slot(p.loaded_files);
     file.close();
-    print_at(c, 14, kColumn, "Ok !   END ADR. : %hX", entry.end);
-    put_char(c, kBell);
+    report_success(c, 14, format("Ok !   END ADR. : %hX", entry.end));
     // The zone stays where it is, but its bytes may have changed.
     print_at(c, 15, kColumn, "Calculating checksum...");
     compute_zone_checksum(p.zone, p.buffer);
@@ -82,19 +91,16 @@ void save_range(Programmer& p, const std::string& name, std::uint32_t start, std
     Console& c = p.console;
     BinFile file;
     if (!file.create(name)) {
-        print_at(c, 15, kColumn, "CAN NOT CREATE FILE !");
-        beep3(c);
+        report_failure(c, 15, "CAN NOT CREATE FILE !");
         return;
     }
     bool written = copy_buffer_to_file(p.buffer, file, start, end) == end;
     // A close can still report that the bytes did not reach the disk.
     written = file.close() && written;
     if (written) {
-        print_at(c, 15, kColumn, "Ok !");
-        put_char(c, kBell);
+        report_success(c, 15, "Ok !");
     } else {
-        print_at(c, 15, kColumn, "Disk write error !");
-        beep3(c);
+        report_failure(c, 15, "Disk write error !");
     }
 }
 
@@ -111,8 +117,7 @@ bool ask_save_parameters(Console& c, std::string& name, std::uint32_t& start, st
     for (;;) {
         if (!ask_address(c, 13, "End address: ", end)) return false;
         if (end >= start) return true;
-        print_at(c, 14, kColumn, "End adr. less then start adr. ?");
-        beep3(c);
+        report_failure(c, 14, "End adr. less then start adr. ?");
         delay_ms(c, 200);
     }
 }

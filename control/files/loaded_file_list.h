@@ -22,7 +22,9 @@ struct LoadedFileList {
 };
 
 // The slot that the next successful load fills.
-inline LoadedFileEntry& next_entry(LoadedFileList& list) { return list.entries[list.next_slot]; }
+inline LoadedFileEntry& next_entry(LoadedFileList& list) {
+    return list.entries[list.next_slot];
+}
 
 // After a load has filled next_entry: from the 21st load on, each replaces the oldest.
 inline void advance_slot(LoadedFileList& list) {

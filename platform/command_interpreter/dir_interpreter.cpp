@@ -39,17 +39,21 @@ struct Entry {
     std::time_t modified = 0;
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool same_word(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return upper(x) == upper(y); });
 }
 
 bool is_directory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -117,7 +121,8 @@ std::optional<std::string> parse_words(std::string_view words, Request& r) {
     if (!params.empty()) r.spec = params[0];
     std::replace(r.spec.begin(), r.spec.end(), '\\', '/');
     // There are no drives here; a drive letter would name a place that does not exist.
-    if (r.spec.size() >= 2 && r.spec[1] == ':' && upper(r.spec[0]) >= 'A' && upper(r.spec[0]) <= 'Z')
+    if (r.spec.size() >= 2 && r.spec[1] == ':' && upper(r.spec[0]) >= 'A' &&
+        upper(r.spec[0]) <= 'Z')
         return "Invalid drive specification";
     return std::nullopt;
 }
@@ -145,8 +150,9 @@ std::optional<std::string> resolve(const std::string& spec, Place& place) {
     return std::nullopt;
 }
 
-// Entries of the directory whose names match, sorted by name in either case. The error text when the directory
-// cannot be read; an empty text when it fails for a reason the interpreter has no words for.
+// Entries of the directory whose names match, sorted by name in either case. The error text when
+// the directory cannot be read; an empty text when it fails for a reason the interpreter has no
+// words for.
 std::optional<std::string> read_entries(const Place& place, std::vector<Entry>& entries) {
     DIR* dir = ::opendir(place.directory.c_str());
     if (!dir) {
@@ -159,7 +165,7 @@ std::optional<std::string> read_entries(const Place& place, std::vector<Entry>& 
         if (name.front() == '.' && !show_hidden) continue;
         if (!dir_pattern_matches(place.pattern, name)) continue;
         std::string path = place.directory + "/" + name;
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) continue;
         Entry e{name, S_ISDIR(st.st_mode), 0, st.st_mtime};
         if (!e.directory) e.size = static_cast<std::uintmax_t>(st.st_size);
@@ -168,7 +174,8 @@ std::optional<std::string> read_entries(const Place& place, std::vector<Entry>& 
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (!same_word(a.name, b.name))
-            return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+            return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(),
+                                                b.name.end(),
                                                 [](char x, char y) { return upper(x) < upper(y); });
         return a.name < b.name;
     });

@@ -6,7 +6,9 @@ namespace platform {
 
 namespace {
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Plain wildcard match; on a mismatch the last * takes one more character.
 bool glob(std::string_view pattern, std::string_view name) {

@@ -64,7 +64,9 @@ struct DirBench {
         timespec times[2] = {{kStamp, 0}, {kStamp, 0}};
         ::utimensat(AT_FDCWD, name.c_str(), times, 0);
     }
-    bool run(const std::string& command_line) { return interpreter.run(command_line, screen, keys); }
+    bool run(const std::string& command_line) {
+        return interpreter.run(command_line, screen, keys);
+    }
 
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
@@ -77,7 +79,8 @@ struct DirBench {
     Names names() const {
         Names out;
         for (const std::string& line : lines()) {
-            if (line.size() < 36 || line.starts_with(" Directory of") || line.find("file(s)") != std::string::npos)
+            if (line.size() < 36 || line.starts_with(" Directory of") ||
+                line.find("file(s)") != std::string::npos)
                 continue;
             std::string name = line.substr(0, 24);
             out.push_back(name.erase(name.find_last_not_of(' ') + 1));
@@ -87,7 +90,9 @@ struct DirBench {
     std::string heading() const { return lines().empty() ? "" : lines().front(); }
 };
 
-std::string heading_of(const fs::path& directory) { return " Directory of " + fs::canonical(directory).string(); }
+std::string heading_of(const fs::path& directory) {
+    return " Directory of " + fs::canonical(directory).string();
+}
 
 }  // namespace
 
@@ -206,17 +211,19 @@ TEST(DirCommand, WideListing) {
     for (const char* command_line : {"DIR /W", "DIR/w", "DIR *.*/W", "DIR /w *"}) {
         SCOPED_TRACE(command_line);
         DirBench b;
-        for (const char* name : {"A.BIN", "B.BIN", "C.BIN", "D.BIN", "E.BIN", "F.BIN"}) b.file(name, 10);
+        for (const char* name : {"A.BIN", "B.BIN", "C.BIN", "D.BIN", "E.BIN", "F.BIN"})
+            b.file(name, 10);
         b.file("LONG_NAME_OF_20CHARS", 3);
         b.directory("SUB");
         EXPECT_TRUE(b.run(command_line));
-        EXPECT_EQ(b.lines(), (std::vector<std::string>{
-                                 heading_of("."),
-                                 "",
-                                 "A.BIN           B.BIN           C.BIN           D.BIN           E.BIN",
-                                 "F.BIN           LONG_NAME_OF_20CHARS            [SUB]",
-                                 "        7 file(s)             63 bytes",
-                             }));
+        EXPECT_EQ(b.lines(),
+                  (std::vector<std::string>{
+                      heading_of("."),
+                      "",
+                      "A.BIN           B.BIN           C.BIN           D.BIN           E.BIN",
+                      "F.BIN           LONG_NAME_OF_20CHARS            [SUB]",
+                      "        7 file(s)             63 bytes",
+                  }));
     }
 }
 

@@ -10,6 +10,7 @@ TEST(DirPattern, WildcardsAndTheDosRulesForDots) {
         const char* name;
         bool matches;
     };
+    // clang-format off
     const Case cases[] = {
         {"TEST.BIN", "test.bin", true},  // either case
         {"test.bin", "TEST.BIN", true},
@@ -39,6 +40,8 @@ TEST(DirPattern, WildcardsAndTheDosRulesForDots) {
         {"\xE4*", "\xE4x", true},  // other bytes match only themselves
         {"\xE4*", "\xC4x", false},
     };
+    // clang-format on
     for (const Case& c : cases)
-        EXPECT_EQ(dir_pattern_matches(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
+        EXPECT_EQ(dir_pattern_matches(c.pattern, c.name), c.matches)
+            << c.pattern << " / " << c.name;
 }

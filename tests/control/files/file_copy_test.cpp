@@ -70,7 +70,8 @@ TEST(CopyFileToBuffer, ChunksAndEndAddresses) {
         EXPECT_EQ(copy_file_to_buffer(*buffer, file, c.first, 0xFFFF), c.result);
         EXPECT_EQ(file.asked, c.asked);
         EXPECT_EQ(file.position, c.stored);  // nothing beyond is read
-        EXPECT_TRUE(std::equal(file.data.begin(), file.data.begin() + static_cast<std::ptrdiff_t>(c.stored),
+        EXPECT_TRUE(std::equal(file.data.begin(),
+                               file.data.begin() + static_cast<std::ptrdiff_t>(c.stored),
                                buffer->begin() + c.first));
         if (c.first > 0) {
             EXPECT_EQ((*buffer)[c.first - 1], 0xEE);
@@ -108,8 +109,9 @@ TEST(CopyBufferToFile, ChunksAndEndAddresses) {
         file.capacity = c.capacity;
         EXPECT_EQ(copy_buffer_to_file(*buffer, file, c.first, c.last), c.result);
         EXPECT_EQ(file.asked, c.asked);
-        std::vector<std::uint8_t> expected(buffer->begin() + c.first,
-                                           buffer->begin() + c.first + static_cast<std::ptrdiff_t>(file.data.size()));
+        std::vector<std::uint8_t> expected(
+            buffer->begin() + c.first,
+            buffer->begin() + c.first + static_cast<std::ptrdiff_t>(file.data.size()));
         EXPECT_EQ(file.data, expected);
         EXPECT_EQ(file.data.size(), std::min<std::size_t>(c.capacity, c.last - c.first + 1));
     }

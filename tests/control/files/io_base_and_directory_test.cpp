@@ -14,7 +14,8 @@ TEST(IoBaseScreen, ShowsTheBaseFromTheSettingsAndChangesNothing) {
         std::uint16_t io_base;
         const char* shown;
     };
-    const Case cases[] = {{nullptr, 0x2A0, "2A0"}, {"300\n0\n6\n1\n", 0x300, "300"}, {"2c\n", 0x2C, "2C"}};
+    const Case cases[] = {
+        {nullptr, 0x2A0, "2A0"}, {"300\n0\n6\n1\n", 0x300, "300"}, {"2c\n", 0x2C, "2C"}};
     for (const Case& c : cases) {
         Bench b;
         if (c.settings_file) b.dir.write("eprom4.dat", c.settings_file);
@@ -22,7 +23,8 @@ TEST(IoBaseScreen, ShowsTheBaseFromTheSettingsAndChangesNothing) {
         b.ports.accesses.clear();
         EXPECT_THROW(show_io_base(b.programmer), platform::KeysExhausted);
         EXPECT_EQ(b.text(10, 40, 39), "\xDA\xC4\xC4\xC4\xC4 CHANGE I/O BASE ADR OF HARDWARE \xC4");
-        EXPECT_EQ(b.text(11, 41, 26), "Current I/O base-adr: " + std::string(c.shown) + std::string(4 - std::string(c.shown).size(), ' '));
+        EXPECT_EQ(b.text(11, 41, 26), "Current I/O base-adr: " + std::string(c.shown) +
+                                          std::string(4 - std::string(c.shown).size(), ' '));
         EXPECT_EQ(b.text(12, 41, 17), "Card is existed. ");
         EXPECT_EQ(b.text(15, 41, 37), "You may not change the I/O base-adr. ");
         EXPECT_EQ(b.text(16, 41, 30), " Press any key to continue... ");
@@ -43,7 +45,8 @@ TEST(DirectoryCommand, RunsEachAnswerBehindDirUntilEscape) {
     b.keys.press(platform::key::kEscape);
     directory_command(b.programmer);
     EXPECT_EQ(b.keys.pending(), 0u);
-    EXPECT_EQ(b.command_interpreter.commands, (std::vector<std::string>{"DIR A:/W", "DIR ", "DIR *.bin /p"}));
+    EXPECT_EQ(b.command_interpreter.commands,
+              (std::vector<std::string>{"DIR A:/W", "DIR ", "DIR *.bin /p"}));
     EXPECT_EQ(b.screen.dump(),
               "This function will invoke COMMAND.COM in DOS boot drive\n"
               "\n"
@@ -79,6 +82,7 @@ TEST(DirectoryCommand, AnswerOfAtMost63Characters) {
     b.keys.type(std::string(70, 'a') + "\r");
     b.keys.press(platform::key::kEscape);
     directory_command(b.programmer);
-    EXPECT_EQ(b.command_interpreter.commands, (std::vector<std::string>{"DIR " + std::string(63, 'a')}));
+    EXPECT_EQ(b.command_interpreter.commands,
+              (std::vector<std::string>{"DIR " + std::string(63, 'a')}));
     EXPECT_EQ(b.bells(), 7);
 }

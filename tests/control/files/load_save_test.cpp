@@ -23,10 +23,13 @@ struct FileBench : Bench {
     void run(Operation operation) {
         operation(p);
         EXPECT_EQ(keys.pending(), 0u);
-        for (int r = 10; r <= 23; ++r) EXPECT_EQ(text(r, 40, 40), std::string(40, ' ')) << "row " << r;
+        for (int r = 10; r <= 23; ++r)
+            EXPECT_EQ(text(r, 40, 40), std::string(40, ' ')) << "row " << r;
     }
     // Runs the operation until it waits for a key the test did not give; the window stays.
-    void run_until_keys_end(Operation operation) { EXPECT_THROW(operation(p), platform::KeysExhausted); }
+    void run_until_keys_end(Operation operation) {
+        EXPECT_THROW(operation(p), platform::KeysExhausted);
+    }
 
     std::string bytes_of(std::uint32_t first, std::size_t count) const {
         auto begin = p.buffer.begin() + first;
@@ -45,7 +48,9 @@ std::string counting(std::size_t size) {
     return s;
 }
 
-bool running_as_root() { return ::geteuid() == 0; }
+bool running_as_root() {
+    return ::geteuid() == 0;
+}
 
 }  // namespace
 
@@ -81,6 +86,7 @@ TEST(Load, EndAddresses) {
         const char* shown;
         std::uint32_t end;
     };
+    // clang-format off
     const Case cases[] = {
         {100, "FFC0", 0xFFC0, "FFFF", 0xFFFF},  // 64 of the 100 bytes fit
         {0, "100", 0x100, "FF", 0xFF},
@@ -88,6 +94,7 @@ TEST(Load, EndAddresses) {
         {3, "12G4", 0x12, "14", 0x14},
         {2, "ffff", 0xFFFF, "FFFF", 0xFFFF},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         FileBench b;
@@ -241,7 +248,8 @@ TEST(Save, FileThatCannotBeCreated) {
     EXPECT_TRUE(std::filesystem::is_empty("SUB"));
     EXPECT_FALSE(std::filesystem::exists("NODIR"));
     EXPECT_TRUE(std::filesystem::is_empty("RO"));
-    EXPECT_TRUE(std::all_of(b.p.buffer.begin(), b.p.buffer.end(), [](std::uint8_t v) { return v == 0x22; }));
+    EXPECT_TRUE(std::all_of(b.p.buffer.begin(), b.p.buffer.end(),
+                            [](std::uint8_t v) { return v == 0x22; }));
 }
 
 TEST(Save, DiskWriteError) {
@@ -254,8 +262,8 @@ TEST(Save, DiskWriteError) {
 }
 
 TEST(Save, AbandonedDialogWritesNothing) {
-    for (const char* keys : {"\x1b", "\r", "A.BIN\r\x1b", "A.BIN\r\r", "A.BIN\r0\r\x1b", "A.BIN\r0\r\r",
-                             "A.BIN\r10\rF\x1b"}) {
+    for (const char* keys : {"\x1b", "\r", "A.BIN\r\x1b", "A.BIN\r\r", "A.BIN\r0\r\x1b",
+                             "A.BIN\r0\r\r", "A.BIN\r10\rF\x1b"}) {
         SCOPED_TRACE(testing::PrintToString(keys));
         FileBench b;
         b.keys.type(keys);

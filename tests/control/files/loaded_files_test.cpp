@@ -22,10 +22,14 @@ void load_files(Bench& b, int count) {
     load_file(b.programmer);
 }
 
-std::string list_line(int n) { return format("%04hX---%04hX : F%d.BIN", n * 0x100, n * 0x100 + n - 1, n); }
+std::string list_line(int n) {
+    return format("%04hX---%04hX : F%d.BIN", n * 0x100, n * 0x100 + n - 1, n);
+}
 
 // The list as it stands while it waits for its key.
-void show_and_keep(Bench& b) { EXPECT_THROW(show_loaded_files(b.programmer), platform::KeysExhausted); }
+void show_and_keep(Bench& b) {
+    EXPECT_THROW(show_loaded_files(b.programmer), platform::KeysExhausted);
+}
 
 std::string trimmed_row(const Bench& b, int row) {
     std::string text = b.row(row);
@@ -58,7 +62,8 @@ TEST(LoadedFiles, TheLastTwentyOldestFirst) {
         load_files(b, loads);
         show_and_keep(b);
         int first = loads > 20 ? loads - 19 : 1;
-        for (int row = 1; row <= 20; ++row) EXPECT_EQ(trimmed_row(b, row), list_line(first + row - 1));
+        for (int row = 1; row <= 20; ++row)
+            EXPECT_EQ(trimmed_row(b, row), list_line(first + row - 1));
         EXPECT_EQ(trimmed_row(b, 22), "    Press any key to continue ....");
     }
 }
