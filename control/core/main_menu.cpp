@@ -8,6 +8,7 @@
 #include "control/catalogue/panels.h"
 #include "control/catalogue/target_zone_dialog.h"
 #include "control/core/settings_file.h"
+#include "control/editor/editor.h"
 #include "control/files/directory.h"
 #include "control/files/io_base_screen.h"
 #include "control/files/load_save.h"
@@ -30,7 +31,7 @@ const std::array<KeyAction, 22> kKeyTable{{
     {'1', directory_command, true},
     {'2', load_file, false},
     {'3', save_file, false},
-    {'4', nullptr, true},
+    {'4', editor, true},
     {'5', show_io_base, false},
     {'6', show_loaded_files, true},
     {'7', nullptr, true},

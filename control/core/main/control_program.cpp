@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -12,11 +13,12 @@
 
 #include "control/card/card.h"
 #include "control/core/main/card_backend.h"
-#include "control/core/main/unavailable_services.h"
 #include "control/core/main_menu.h"
 #include "control/core/settings_file.h"
 #include "platform/command_interpreter/dir_interpreter.h"
 #include "platform/guarded_port_io.h"
+#include "platform/printer.h"
+#include "platform/program_launcher.h"
 #include "platform/signal_watcher.h"
 #include "platform/terminal/terminal.h"
 
@@ -84,14 +86,15 @@ int run_control_program(Model model, int argc, char** argv) {
 
     platform::Screen screen;
     platform::DirInterpreter command_interpreter;
-    UnavailableLauncher launcher;
-    UnavailablePrinter printer;
+    platform::SystemPrinter printer(
+        platform::choose_printer_target(std::getenv("EPROM_PRINTER"), std::getenv("PATH")));
 
     std::unique_ptr<platform::Terminal> terminal = platform::Terminal::open(screen, error);
     if (!terminal) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return 1;
     }
+    platform::PosixProgramLauncher launcher(*terminal);
     platform::Platform machine{screen, *terminal, *backend->clock, *guarded,
                                command_interpreter, launcher, printer};
 

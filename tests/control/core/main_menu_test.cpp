@@ -48,8 +48,9 @@ TEST(MainPrompt, EchoesAndTurnsToUpperCase) {
 
 TEST(MainKeys, RedrawRulesOfTheKeyTable) {
     Bench b;
-    b.keys.press(27);   // leaves the directory listing of key 1
-    b.keys.press(' ');  // closes the loaded-file list of key 6
+    b.keys.press(27);     // leaves the directory listing of key 1
+    b.keys.type("Q\r");   // leaves the editor that key 4 opens
+    b.keys.press(' ');    // closes the loaded-file list of key 6
     for (int key : {'1', '4', '6', '7', 'C', 'D', 'X'})
         EXPECT_EQ(dispatch_key(b.programmer, key), AfterKey::FullRedraw) << char(key);
     EXPECT_EQ(b.keys.pending(), 0u);
