@@ -57,6 +57,23 @@ bool write_file_synced(const fs::path& path, const void* bytes, std::size_t size
     return ok;
 }
 
+bool read_file(const fs::path& path, std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bytes.clear();
+    std::uint8_t block[16384];
+    ssize_t n;
+    while ((n = ::read(fd, block, sizeof block)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        bytes.insert(bytes.end(), block, block + n);
+    }
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return n == 0;
+}
+
 // Makes a rename in `dir` survive a power loss.
 void sync_directory(const fs::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -272,10 +289,9 @@ bool Head::load(std::string& error) {
             return fail_whole(which + "needs a model, a contents file and a checksum");
         if (std::string why = check_faults(*e.model, e.faults); !why.empty())
             return fail_whole(which + why);
-        std::ifstream bytes_in(dir_ / e.file, std::ios::binary);
-        if (!bytes_in) return fail_whole(which + "cannot read " + e.file + ": " + errno_text());
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(bytes_in)),
-                                              std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes;
+        if (!read_file(dir_ / e.file, bytes))
+            return fail_whole(which + "cannot read " + e.file + ": " + errno_text());
         if (bytes.size() != e.model->size) {
             return fail_whole(which + e.file + " holds " + std::to_string(bytes.size()) +
                               " bytes where a " + std::string(e.model->name) + " holds " +

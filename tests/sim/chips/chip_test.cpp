@@ -62,6 +62,10 @@ const ModelCase kCases[] = {
     {"NMC27C64-12.5", 0, Vcc::Raised, Line::Pgm, false, 95 * kUs, 1, false, Vcc::Normal},
 };
 
+void PrintTo(const ModelCase& c, std::ostream* os) {
+    *os << c.model;
+}
+
 // One program pulse as the datasheet draws it; a refusal case changes one thing.
 struct Cycle {
     Vcc vcc;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/bios_clock.h"
+#include "platform/port_io.h"
 #include "sim/simulated_card.h"
 
 namespace chip_test {
@@ -37,8 +38,9 @@ enum class Line { Ce, Pgm };  // socket pin 20, or pin 27 when the latch routes 
 
 class PinDriver {
   public:
-    PinDriver(platform::VirtualBiosClock& clock, sim::SimulatedCard& card)
-        : clock_(clock), card_(card) {
+    // `ports`: the simulated card, or what stands in front of it.
+    PinDriver(platform::VirtualBiosClock& clock, platform::PortIo& ports)
+        : clock_(clock), ports_(ports) {
         out(4, latch_);
         out(3, 0x83);
         write_a();
@@ -79,14 +81,14 @@ class PinDriver {
     void release_bus() {
         if (bus_out_) mode(0x83);
     }
-    std::uint8_t read_bus() { return card_.in(kBase + 1); }
+    std::uint8_t read_bus() { return ports_.in(kBase + 1); }
 
     // Waits so that the next access comes `ns` after the previous one.
     void hold(std::uint64_t ns) { clock_.charge_ns(ns - sim::kBusCycleNs); }
 
   private:
     void out(int offset, std::uint8_t value) {
-        card_.out(static_cast<std::uint16_t>(kBase + offset), value);
+        ports_.out(static_cast<std::uint16_t>(kBase + offset), value);
     }
     void write_a() { out(0, a_); }
     void write_c() { out(2, c_); }
@@ -111,7 +113,7 @@ class PinDriver {
     }
 
     platform::VirtualBiosClock& clock_;
-    sim::SimulatedCard& card_;
+    platform::PortIo& ports_;
     std::uint8_t latch_ = 0x0C;
     std::uint8_t a_ = kPaVccOff | kPaVppOff;
     std::uint8_t c_ = 0x10;
