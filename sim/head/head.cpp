@@ -12,13 +12,14 @@
 #include <set>
 #include <sstream>
 
+#include "sim/simulated_card.h"
+
 namespace sim {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMaxSockets = 4;
 constexpr const char* kTempSuffix = ".tmp";
 
 std::string errno_text() {

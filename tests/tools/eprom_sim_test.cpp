@@ -169,11 +169,20 @@ TEST_F(ToolTest, InsertLoadDumpEraseRemove) {
               "  3  empty\n"
               "  4  87C64         87C x64          8 KB  blank       checksum E000  DAMAGED\n");
 
+    r = tool({"erase", "all"});  // the chips there are; socket 3 is empty
+    EXPECT_EQ(r.out,
+              "socket 1: NMC27C64-12.5 erased\nsocket 2: 87C64 erased\n"
+              "socket 4: 87C64 erased\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = tool({"load", "all", "small.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "eprom-sim: socket 2's 87C64 is damaged: insert a new one\n");
+
     // What the tool left is what the programs find.
     std::string error;
     auto head = sim::Head::open("eprom4.head", 4, error);
     ASSERT_TRUE(head) << error;
-    EXPECT_EQ(head->chip(0)->contents()[1], 0x02);
+    EXPECT_TRUE(head->chip(0)->blank());
     EXPECT_TRUE(head->chip(1)->damaged());
     EXPECT_EQ(head->chip(2), nullptr);
 }

@@ -40,8 +40,9 @@ const char* const kUsage =
     "  dump SOCKET FILE      write the chip's contents to FILE\n"
     "\n"
     "SOCKET is a socket number (1-4 on eprom4's head, 1 on eprom1's) or 'all' for every socket\n"
-    "(not for dump). MODEL is a model name (e.g. 2764A) or a family and type of the control\n"
-    "program in one argument (e.g. \"27/27C x64A\"); letters in either case.\n"
+    "(for erase and load: every socket that holds a chip; not for dump). MODEL is a model\n"
+    "name (e.g. 2764A) or a family and type of the control program in one argument (e.g.\n"
+    "\"27/27C x64A\"); letters in either case.\n"
     "\n"
     "Faults, for insert:\n"
     "  --slow N              every cell needs N good program pulses before it takes (1-255)\n"
@@ -284,6 +285,11 @@ std::optional<Failure> run(const CommandLine& line) {
     std::vector<int> sockets;
     if (auto failure = sockets_named(line.words[1], *head, command != "dump", sockets))
         return failure;
+    if ((command == "erase" || command == "load") && line.words[1] == "all") {
+        // 'all' means every chip; empty sockets are passed over.
+        std::erase_if(sockets, [&](int s) { return !head->chip(s); });
+        if (sockets.empty()) return Failure{"every socket is empty"};
+    }
     if (command != "insert") {
         for (int s : sockets) {
             const sim::Chip* chip = head->chip(s);
