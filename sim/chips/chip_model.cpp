@@ -182,17 +182,21 @@ const ChipModel* find_chip_model(std::string_view name, std::string& error) {
         int count = 0;
         for (const ChipModel& m : kModels) {
             if (!same_text(m.family, family) || !same_text(m.type, type)) continue;
-            candidates += (count++ ? " or " : "") + std::string(m.name) + " (" +
-                          std::string(m.vpp_name) + ")";
+            if (count++) candidates += " or ";
+            candidates.append(m.name).append(" (").append(m.vpp_name).append(")");
             found = &m;
         }
         if (count > 1) {
-            error = "'" + std::string(name) + "' is " + candidates + ": name the model";
+            std::string message = "'";
+            message.append(name).append("' is ").append(candidates).append(": name the model");
+            error = std::move(message);
             return nullptr;
         }
         if (found) return found;
     }
-    error = "unknown chip model '" + std::string(name) + "' (eprom-sim models lists them)";
+    std::string message = "unknown chip model '";
+    message.append(name).append("' (eprom-sim models lists them)");
+    error = std::move(message);
     return nullptr;
 }
 

@@ -29,7 +29,8 @@ class HeadedCard : public platform::PortIo {
     std::string save_error() const;
 
     SimulatedCard& card() { return card_; }
-    Head& head() { return *head_; }
+    // The chips stay plugged in for the card's life: its sockets are not to be changed.
+    const Head& head() const { return *head_; }
 
   private:
     std::unique_ptr<Head> head_;

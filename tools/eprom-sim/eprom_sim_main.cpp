@@ -199,7 +199,7 @@ void show(const sim::Head& head) {
 std::string duration(std::uint32_t ns) {
     if (ns < 1000000) return std::to_string(ns / 1000) + " us";
     std::string text = std::to_string(ns / 1000000);
-    if (ns % 1000000) text += "." + std::to_string(ns / 100000 % 10);
+    if (ns % 1000000) text.append(".").append(std::to_string(ns / 100000 % 10));
     return text + " ms";
 }
 
