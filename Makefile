@@ -28,3 +28,19 @@ bench:
 
 clean:
 	rm -rf build build-check build-fuzz build-bench
+
+# Fuzz the converter's readers and the splitter with libFuzzer (clang), each for FUZZ_SECONDS.
+# New inputs go to build-fuzz/corpus/; the seeds in fuzz/corpus/ stay as they are.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = intel_hex motorola_s split4
+.PHONY: fuzz
+fuzz:
+	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j $(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
+	@for target in $(FUZZ_TARGETS); do \
+	    echo "== fuzz_$$target: $(FUZZ_SECONDS) s"; \
+	    mkdir -p build-fuzz/corpus/$$target build-fuzz/artifacts || exit 1; \
+	    ./build-fuzz/bin/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	        -max_len=8192 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/ \
+	        build-fuzz/corpus/$$target fuzz/corpus/$$target || exit 1; \
+	done

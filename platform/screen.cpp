@@ -7,6 +7,15 @@ namespace platform {
 namespace {
 int clamp_row(int row) { return std::clamp(row, 0, kScreenRows - 1); }
 int clamp_column(int column) { return std::clamp(column, 0, kScreenColumns - 1); }
+
+// Keeps a rectangle on the screen; false when nothing of it is left.
+bool clip(int& top, int& left, int& bottom, int& right) {
+    top = clamp_row(top);
+    bottom = clamp_row(bottom);
+    left = clamp_column(left);
+    right = clamp_column(right);
+    return top <= bottom && left <= right;
+}
 }  // namespace
 
 Screen::Screen() = default;
@@ -78,11 +87,7 @@ void Screen::blank_row_part(int row, int left, int right, std::uint8_t attribute
 
 void Screen::scroll_up(int top, int left, int bottom, int right, int lines,
                        std::uint8_t attribute) {
-    top = clamp_row(top);
-    bottom = clamp_row(bottom);
-    left = clamp_column(left);
-    right = clamp_column(right);
-    if (top > bottom || left > right) return;
+    if (!clip(top, left, bottom, right)) return;
     int height = bottom - top + 1;
     if (lines <= 0 || lines >= height) {
         for (int r = top; r <= bottom; ++r) blank_row_part(r, left, right, attribute);
@@ -97,11 +102,7 @@ void Screen::scroll_up(int top, int left, int bottom, int right, int lines,
 
 void Screen::scroll_down(int top, int left, int bottom, int right, int lines,
                          std::uint8_t attribute) {
-    top = clamp_row(top);
-    bottom = clamp_row(bottom);
-    left = clamp_column(left);
-    right = clamp_column(right);
-    if (top > bottom || left > right) return;
+    if (!clip(top, left, bottom, right)) return;
     int height = bottom - top + 1;
     if (lines <= 0 || lines >= height) {
         for (int r = top; r <= bottom; ++r) blank_row_part(r, left, right, attribute);

@@ -32,6 +32,9 @@ class Printer {
 public:
     virtual ~Printer() = default;
     virtual void write(std::string_view bytes) = 0;
+    // The listing is complete: a spooler prints it now. False when the printer did not take
+    // all of it.
+    virtual bool end_job() { return true; }
 };
 
 // Lends the terminal to a started program and takes it back (the screen is drawn again).

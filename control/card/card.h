@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/guarded_port_io.h"
 #include "platform/port_io.h"
 
 namespace control {
@@ -105,5 +106,15 @@ extern const std::array<SocketSelect, 4> SocketSelectTable;
 // `control_now` are the values last written to port A and to the control port.
 void put_card_at_rest(platform::PortIo& io, const CardPorts& ports, std::uint8_t port_a_now,
                       std::uint8_t control_now);
+
+// The kill path: takes the ports from the program for good (between two of its accesses), puts
+// the card at rest if the program had touched it, then runs `then` with the ports still held.
+template <typename Then>
+void seize_card_at_rest(platform::GuardedPortIo& guarded, const CardPorts& ports, Then&& then) {
+    guarded.seize([&](platform::PortIo& raw, platform::GuardedPortIo& g) {
+        if (auto a = g.last_written(0)) put_card_at_rest(raw, ports, *a, g.last_written(3).value_or(MODE_DATA_IN));
+        then();
+    });
+}
 
 }  // namespace control

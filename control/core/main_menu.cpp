@@ -3,7 +3,13 @@
 #include <array>
 
 #include "control/card/delay.h"
+#include "control/catalogue/derived_parameters.h"
+#include "control/catalogue/menus.h"
+#include "control/catalogue/panels.h"
+#include "control/catalogue/target_zone_dialog.h"
 #include "control/core/settings_file.h"
+#include "control/editor/editor.h"
+#include "control/diag/testing.h"
 
 namespace control {
 
@@ -22,7 +28,7 @@ const std::array<KeyAction, 22> kKeyTable{{
     {'1', nullptr, true},
     {'2', nullptr, false},
     {'3', nullptr, false},
-    {'4', nullptr, true},
+    {'4', editor, true},
     {'5', nullptr, false},
     {'6', nullptr, true},
     {'7', nullptr, true},
@@ -30,16 +36,16 @@ const std::array<KeyAction, 22> kKeyTable{{
     {'B', nullptr, false},
     {'C', nullptr, true},
     {'D', nullptr, true},
-    {'G', nullptr, false},
-    {'M', nullptr, false},
+    {'G', select_master_socket, false},
+    {'M', select_prefix, false},
     {'P', nullptr, false},
     {'R', nullptr, false},
-    {'S', nullptr, false},
-    {'T', nullptr, false},
+    {'S', select_algorithm, false},
+    {'T', select_type, false},
     {'V', nullptr, false},
-    {'W', nullptr, false},
-    {'X', nullptr, true},
-    {'Z', nullptr, false},
+    {'W', select_socket_count, false},
+    {'X', testing_menu, true},
+    {'Z', assign_target_zone, false},
     {'Q', nullptr, false},
 }};
 
@@ -86,9 +92,11 @@ std::string_view menu_row(Model model, std::size_t index) {
 void start_up(Programmer& p) {
     read_settings_file(std::string(settings_file_name(p.model)), p.settings);
     if (p.settings.prefix == 2) p.settings.algorithm[2] = ALGO_NSCMOS;
+    derive_device_parameters(p.settings, p.zone, p.vpp_select);
     calibrate_delays(p.timing);
     p.card.ports = card_ports_for(p.settings.io_base);
     card_init(p.card);
+    apply_socket_configuration(p.card, p.settings, p.vpp_select);
 }
 
 void full_redraw(Programmer& p) {
@@ -98,6 +106,8 @@ void full_redraw(Programmer& p) {
     print(c, "TARVELIN EPROM Programmer V7.1\n");
     print(c, "MODEL: %s %s\n", p.model == Model::Four ? "TP-404GS" : "TP-101GS", kMakersNotice);
     for (std::size_t i = 0; i < kMenuRowsFour.size(); ++i) print(c, "%s\n", menu_row(p.model, i));
+    draw_status_panel(c, p.settings, p.sockets, p.vpp_select);
+    draw_zone_panel(c, p.zone);
 }
 
 int read_menu_choice(Programmer& p) {

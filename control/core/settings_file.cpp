@@ -2,9 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <iterator>
 
 #include "control/core/console/format.h"
 
@@ -68,9 +66,15 @@ void apply_settings_text(const std::string& text, Settings& settings) {
 }
 
 void read_settings_file(const std::string& path, Settings& settings) {
-    std::ifstream in(path);
-    if (!in) return;
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Anything that cannot be read as a file (missing, a directory, no permission) leaves the
+    // settings as they are.
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return;
+    std::string text;
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
+    std::fclose(f);
     apply_settings_text(text, settings);
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -16,6 +17,8 @@
 #include "control/core/main_menu.h"
 #include "control/core/settings_file.h"
 #include "platform/guarded_port_io.h"
+#include "platform/printer.h"
+#include "platform/program_launcher.h"
 #include "platform/signal_watcher.h"
 #include "platform/terminal/terminal.h"
 
@@ -61,11 +64,7 @@ int run_control_program(Model model, int argc, char** argv) {
     std::atomic<bool> card_reachable{false};
     platform::SignalWatcher signals([&](int signal_number) {
         if (card_reachable.load(std::memory_order_acquire)) {
-            guarded->seize([&](platform::PortIo& raw, platform::GuardedPortIo& g) {
-                if (auto a = g.last_written(0))
-                    put_card_at_rest(raw, ports, *a, g.last_written(3).value_or(MODE_DATA_IN));
-                backend->save();
-            });
+            seize_card_at_rest(*guarded, ports, [&] { backend->save(); });
         }
         platform::Terminal::emergency_restore();
         _exit(128 + signal_number);
@@ -87,14 +86,15 @@ int run_control_program(Model model, int argc, char** argv) {
 
     platform::Screen screen;
     UnavailableCommandInterpreter command_interpreter;
-    UnavailableLauncher launcher;
-    UnavailablePrinter printer;
+    platform::SystemPrinter printer(
+        platform::choose_printer_target(std::getenv("EPROM_PRINTER"), std::getenv("PATH")));
 
     std::unique_ptr<platform::Terminal> terminal = platform::Terminal::open(screen, error);
     if (!terminal) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return 1;
     }
+    platform::PosixProgramLauncher launcher(*terminal);
     platform::Platform machine{screen, *terminal, *backend->clock, *guarded,
                                command_interpreter, launcher, printer};
 

@@ -10,14 +10,4 @@ public:
     bool run(const std::string&, platform::Screen&, platform::Keyboard&) override { return false; }
 };
 
-class UnavailableLauncher : public platform::ProgramLauncher {
-public:
-    bool start(const std::vector<std::string>&) override { return false; }
-};
-
-class UnavailablePrinter : public platform::Printer {
-public:
-    void write(std::string_view) override {}
-};
-
 }  // namespace control

@@ -18,7 +18,10 @@ TEST(MainScreen, BannerAndMenuOfEachModel) {
     EXPECT_EQ(four.text(19, 0, 26), "[G]: Assign master socket ");
     EXPECT_EQ(four.text(22, 0, 10), "[Q]: Quit ");
     EXPECT_EQ(four.text(23, 0, 39), "-------------------------------------- ");
-    EXPECT_EQ(four.text(0, 40, 40), std::string(40, ' '));
+    // The status and zone panels share the top right.
+    EXPECT_EQ(four.text(1, 41, 15), "* MFR.: 27/27C ");
+    EXPECT_EQ(four.text(1, 60, 12), "* Q'TY  : 4 ");
+    EXPECT_EQ(four.text(5, 44, 33), " TARGET ZONE -- VS -- EPROM ADR. ");
 
     Bench one(Model::One);
     full_redraw(one.programmer);
@@ -28,6 +31,8 @@ TEST(MainScreen, BannerAndMenuOfEachModel) {
     EXPECT_EQ(one.row(18), std::string(80, ' '));
     EXPECT_EQ(one.row(19), std::string(80, ' '));
     EXPECT_EQ(one.text(20, 0, 30), "[S]: Assign Programming algo. ");
+    EXPECT_EQ(one.text(1, 60, 12), "* Q'TY  : 1 ");
+    EXPECT_EQ(one.text(2, 60, 15), "* MASTER: NO.1 ");
 }
 
 TEST(MainPrompt, EchoesAndTurnsToUpperCase) {
@@ -43,6 +48,8 @@ TEST(MainPrompt, EchoesAndTurnsToUpperCase) {
 
 TEST(MainKeys, RedrawRulesOfTheKeyTable) {
     Bench b;
+    b.keys.type("Q\r");  // leaves the editor that key 4 opens
+    b.keys.press(27);  // leaves the testing screen that X opens
     for (int key : {'1', '4', '6', '7', 'C', 'D', 'X'})
         EXPECT_EQ(dispatch_key(b.programmer, key), AfterKey::FullRedraw) << char(key);
     for (int key : {int{'8'}, int{'9'}, int{'E'}, int{'F'}, int{'H'}, int{'L'}, int{'N'}, int{'O'}, int{'U'}, int{'Y'}, 13, 10, 27})

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/temp_dir.h"
 
 using namespace control;
@@ -86,7 +88,10 @@ TEST(SettingsFile, WritesFourLinesOfTheCurrentFamily) {
     expect_settings(back, {0x2A0, 1, {6, 1, 2}, {1, 2, 6}}, "round trip");
 
     EXPECT_FALSE(write_settings_file("no-such-dir/eprom4.dat", s));
-    Settings untouched;
-    read_settings_file("missing.dat", untouched);
-    expect_settings(untouched, {0x2A0, 0, {6, 0, 2}, {1, 1, 6}}, "missing");
+    for (const char* unreadable : {"missing.dat", "a-directory.dat"}) {
+        std::filesystem::create_directory("a-directory.dat");
+        Settings untouched;
+        read_settings_file(unreadable, untouched);
+        expect_settings(untouched, {0x2A0, 0, {6, 0, 2}, {1, 1, 6}}, unreadable);
+    }
 }

@@ -1,0 +1,172 @@
+#include "hex2bin/converter.h"
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "hex2bin/hex_image.h"
+#include "hex2bin/readers.h"
+#include "hex2bin/record_lines.h"
+
+namespace hex2bin {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+class Dialogue {
+public:
+    Dialogue(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
+
+    // One answer line without its line end (a CR before the LF is dropped too); nothing once
+    // the console input has ended.
+    std::optional<std::string> read_answer() {
+        std::fflush(out_);
+        std::string answer;
+        int c = 0;
+        while ((c = std::fgetc(in_)) != EOF && c != '\n') answer.push_back(static_cast<char>(c));
+        if (c == EOF && answer.empty()) return std::nullopt;
+        if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+        return answer;
+    }
+
+    // Prints `prompt` with `value` in the brackets; a non-empty answer replaces `value`.
+    void ask(const char* prompt, std::string& value) {
+        std::fprintf(out_, prompt, value.c_str());
+        std::optional<std::string> answer = read_answer();
+        if (answer && !answer->empty()) value = *answer;
+    }
+
+private:
+    std::FILE* in_;
+    std::FILE* out_;
+};
+
+// The name up to its first '.', wherever that stands.
+std::string base_name(std::string_view name) {
+    return std::string(name.substr(0, name.find('.')));
+}
+
+std::string short_answer(std::string_view text) {
+    return std::string(text.substr(0, ShortAnswerSize));
+}
+
+char format_letter(const std::string& format) {
+    return format.empty() ? '\0'
+                          : static_cast<char>(std::toupper(static_cast<unsigned char>(format[0])));
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+}  // namespace
+
+int run_converter(const std::vector<std::string>& args, std::FILE* console_in,
+                  std::FILE* console_out) {
+    std::FILE* out = console_out;
+    std::fputs("\n     Tarvelin Extended Hex to Binary converter V2.2 \n", out);
+    std::fputs("     (C) EPROM programmer software team\n", out);
+    std::fputs("Max conversion size : 256 K bytes\n\n", out);
+
+    // File names are never cut: a shortened path would name another file.
+    std::string hex_name;
+    std::string bin_name;
+    std::string format;
+    std::string address;
+    const std::size_t given = args.size();
+    if (given <= 4) {
+        Dialogue dialogue(console_in, out);
+        bool console_open = true;
+        if (given >= 1) {
+            hex_name = args[0];
+        } else {
+            while (console_open && hex_name.empty()) {
+                std::fputs("Input HEX file name: ", out);
+                std::optional<std::string> answer = dialogue.read_answer();
+                if (answer) hex_name = *answer;
+                console_open = answer.has_value();
+            }
+        }
+        if (console_open) {
+            bin_name = base_name(hex_name) + ".BIN";
+            if (given >= 2) {
+                bin_name = args[1];
+            } else {
+                dialogue.ask("Output BIN file name[%s]: ", bin_name);
+            }
+            // Intel is the default format.
+            format = short_answer(given >= 3 ? args[2] : std::string(1, 'I'));
+            if (given < 3) {
+                std::fputs("HEX file format \n", out);
+                dialogue.ask("<I>ntel /<M>otorola [%s] : ", format);
+                format = short_answer(format);
+            }
+            if (given >= 4) {
+                address = short_answer(args[3]);
+            } else if (format_letter(format) == 'I') {
+                address = "0000";
+                dialogue.ask("Input CODE segment address[%s]: ", address);
+            } else if (format_letter(format) == 'M') {
+                address = "00000000";
+                dialogue.ask("Input start address[%s]: ", address);
+            }
+            address = short_answer(address);
+        }
+    }
+    std::fputs("\n", out);
+
+    FileHandle hex_file(hex_name.empty() ? nullptr : std::fopen(hex_name.c_str(), "rb"));
+    if (!hex_file) {
+        std::fputs("Input HEX file not found!\n", out);
+        return 1;
+    }
+    // Creating the BIN file would empty the HEX file before it is read.
+    if (same_file(hex_name, bin_name)) {
+        std::fprintf(out, "Output BIN file is the input HEX file: %s\n", bin_name.c_str());
+        return 1;
+    }
+    FileHandle bin_file(bin_name.empty() ? nullptr : std::fopen(bin_name.c_str(), "wb"));
+    if (!bin_file) {
+        std::fputs("Output BIN file directory error \n", out);
+        return 1;
+    }
+    const char letter = format_letter(format);
+    if (letter != 'I' && letter != 'M') {
+        std::fputs("Hex format type error!\n", out);
+        return 1;
+    }
+    std::fputs("Wait...", out);
+    BinImage image;
+    if (!image.allocate()) {
+        std::fputs("Insufficient memory size !\n", out);
+        return 1;
+    }
+    std::fputs("\n", out);
+
+    RecordLineReader lines(hex_file.get());
+    const std::uint32_t image_length = letter == 'I'
+                                           ? read_intel_hex(lines, image, address, out)
+                                           : read_motorola_s(lines, image, address, out);
+    if (lines.failed()) {
+        std::fprintf(out, "Input HEX file read error: %s\n", hex_name.c_str());
+        return 1;
+    }
+    bool written = image_length == 0 || write_image(image, bin_file.get(), image_length);
+    // Closing flushes the last pieces, so its failure is a write failure too.
+    written = std::fclose(bin_file.release()) == 0 && written;
+    if (!written) {
+        std::fprintf(out, "Output BIN file write error: %s\n", bin_name.c_str());
+        return 1;
+    }
+    std::fputs("Convert complete \n", out);
+    return 0;
+}
+
+}  // namespace hex2bin

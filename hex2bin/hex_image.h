@@ -1,0 +1,53 @@
+#pragma once
+// The converter's image of its 256 KB window, the hexadecimal field parser and the window rule
+// that both record readers share.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace hex2bin {
+
+// Size of the window and of the image.
+constexpr std::uint32_t ImageSize = 0x40000;
+
+// Value of the leading hexadecimal digits among the first `width` characters of `text`.
+std::uint32_t hex_field(std::string_view text, std::size_t width);
+
+// The field of `width` characters at `position` of a record line. Characters past the end of
+// the line do not exist for the readers: a field that starts there is 0.
+std::uint32_t line_field(std::string_view line, std::size_t position, std::size_t width);
+
+// The character at `position` of a record line, or '\0' past its end.
+char line_char(std::string_view line, std::size_t position);
+
+class BinImage {
+public:
+    // Obtains the cleared image; false when memory is short.
+    bool allocate();
+    // Back to all 0x00, so that one image can serve many conversions.
+    void clear();
+    // Offsets outside the image are dropped.
+    void image_store(std::int64_t offset, std::uint8_t value) {
+        if (offset >= 0 && offset < ImageSize) bytes_[static_cast<std::size_t>(offset)] = value;
+    }
+    const std::uint8_t* bytes() const { return bytes_.get(); }
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+};
+
+// The window rule for one data record: `offset` is the window offset of its first byte and
+// `count` its number of data bytes (negative when its count field is smaller than its header);
+// byte i is the two-digit field at `data_start` + 2i of `line`. `image_length` grows to the
+// record's end, never past ImageSize.
+void place_data_record(BinImage& image, std::int32_t offset, std::int32_t count,
+                       std::string_view line, std::size_t data_start,
+                       std::uint32_t& image_length);
+
+// Writes image bytes 0 to `image_length` - 1 in pieces of 512 bytes; false after a short write.
+bool write_image(const BinImage& image, std::FILE* bin_file, std::uint32_t image_length);
+
+}  // namespace hex2bin

@@ -1,0 +1,12 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "hex2bin/converter.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const int status = hex2bin::run_converter(args, stdin, stdout);
+    std::fflush(stdout);
+    return status;
+}

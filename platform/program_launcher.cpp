@@ -1,0 +1,112 @@
+#include "platform/program_launcher.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool is_file(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Makes `group` the terminal's foreground group. SIGTTOU is held off meanwhile, as taking the
+// terminal back happens while this program is itself in the background.
+void set_terminal_foreground(pid_t group) {
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &old);
+    tcsetpgrp(STDIN_FILENO, group);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Waits for the child's end. A child that stops (Ctrl-Z, or a read of the terminal just before
+// it was handed over) is continued: nothing here could bring it back later.
+void wait_for_end(pid_t pid, bool own_group) {
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WUNTRACED) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (!WIFSTOPPED(status)) return;
+        kill(own_group ? -pid : pid, SIGCONT);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> program_file_candidates(const std::string& name) {
+    const std::size_t last_separator = name.find_last_of("/\\");
+    const std::size_t base = last_separator == std::string::npos ? 0 : last_separator + 1;
+    if (name.find('.', base) != std::string::npos) return {name};
+    return {name + ".com", name + ".exe", name};
+}
+
+pid_t spawn_program(const std::string& path, const std::vector<std::string>& argv,
+                    const posix_spawn_file_actions_t* actions, bool own_group) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    // This program blocks its termination signals for the watcher thread; the child must not
+    // inherit that, nor any handler's disposition.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (own_group) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
+    posix_spawnattr_setflags(&attr, flags);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, path.c_str(), actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return pid;
+}
+
+bool PosixProgramLauncher::start(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    std::string path;
+    for (const std::string& candidate : program_file_candidates(argv[0])) {
+        if (is_file(candidate)) {
+            path = candidate;
+            break;
+        }
+    }
+    if (path.empty()) return false;
+
+    // On a terminal the program gets a process group of its own and the foreground, so that
+    // Ctrl-C ends the program and not the control program.
+    const bool hand_terminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+    terminal_.release();
+    const pid_t pid = spawn_program(path, argv, nullptr, hand_terminal);
+    if (pid > 0) {
+        if (hand_terminal) set_terminal_foreground(pid);
+        wait_for_end(pid, hand_terminal);
+        if (hand_terminal) set_terminal_foreground(getpgrp());
+    }
+    terminal_.reclaim();
+    return pid > 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "split4/splitter.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const int status = split4::run_splitter(args, stdin, stdout);
+    std::fflush(stdout);
+    return status;
+}

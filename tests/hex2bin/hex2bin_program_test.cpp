@@ -1,0 +1,270 @@
+// The built hex2bin run as an operator or a script runs it: dialogue, messages and their order,
+// files left behind and exit status.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "record_text.h"
+
+using namespace program_test;
+using namespace hex2bin_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBanner =
+    "\n     Tarvelin Extended Hex to Binary converter V2.2 \n"
+    "     (C) EPROM programmer software team\n"
+    "Max conversion size : 256 K bytes\n\n";
+const std::string kHexPrompt = "Input HEX file name: ";
+const std::string kFormatPrompt = "HEX file format \n<I>ntel /<M>otorola [I] : ";
+const std::string kSegmentPrompt = "Input CODE segment address[0000]: ";
+const std::string kStartPrompt = "Input start address[00000000]: ";
+const std::string kDone = "Convert complete \n";
+
+std::string bin_prompt(const std::string& name) { return "Output BIN file name[" + name + "]: "; }
+std::string intel_header(const std::string& segment) {
+    return "Wait...\nINTEL Extended Hex to Binary converter\nThe address not between " + segment +
+           ":0000 and next 256 K bytes will be skip out\n";
+}
+std::string motorola_header(const std::string& start) {
+    return "Wait...\nMOTOROLA S1,S2,S3 Hex to Binary converter\nThe address not between " + start +
+           " and next 256 K bytes will be skip out\n";
+}
+
+const Bytes kData = ramp(16, 0xA0);
+
+// A working directory with prog.hex (16 bytes at 0x10) and prog.s19 (16 bytes at 0x8010).
+class Hex2bin : public testing::Test {
+protected:
+    void SetUp() override {
+        write_file(dir / "prog.hex", intel_record(0, 0x10, kData) + intel_record(1, 0));
+        write_file(dir / "prog.s19", s_record(1, 0x8010, kData) + s_record(9, 0));
+    }
+    ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") {
+        return run_program(HEX2BIN_PROGRAM, args, input, dir.path());
+    }
+    // The BIN file holds kData at `offset` and zeros before it.
+    void expect_bin(const std::string& name, std::size_t offset) {
+        Bytes expected(offset, 0);
+        expected.insert(expected.end(), kData.begin(), kData.end());
+        EXPECT_EQ(read_bytes(dir / name), expected) << name;
+    }
+    ScratchDir dir;
+};
+
+struct DialogueCase {
+    std::vector<std::string> args;
+    std::string input;
+    std::string output;  // after the banner
+    std::string bin_name;
+    std::size_t data_offset;
+};
+
+}  // namespace
+
+TEST_F(Hex2bin, ArgumentsReplaceTheirPromptsInOrder) {
+    const DialogueCase cases[] = {
+        {{}, "prog.hex\n\n\n\n",
+         kHexPrompt + bin_prompt("prog.BIN") + kFormatPrompt + kSegmentPrompt + "\n" +
+             intel_header("0000") + kDone,
+         "prog.BIN", 0x10},
+        {{"prog.s19"}, "out.bin\nm\n8000\n",
+         bin_prompt("prog.BIN") + kFormatPrompt + kStartPrompt + "\n" +
+             motorola_header("00008000") + kDone,
+         "out.bin", 0x10},
+        {{"prog.hex"}, "out.bin\r\ni\r\n0001\r\n",
+         bin_prompt("prog.BIN") + kFormatPrompt + kSegmentPrompt + "\n" + intel_header("0001") +
+             kDone,
+         "out.bin", 0},
+        {{"prog.hex", "out.bin"}, "\n\n",
+         kFormatPrompt + kSegmentPrompt + "\n" + intel_header("0000") + kDone, "out.bin", 0x10},
+        {{"prog.s19", "out.bin", "M"}, "8000\n",
+         kStartPrompt + "\n" + motorola_header("00008000") + kDone, "out.bin", 0x10},
+        {{"prog.hex", "out.bin", "intel"}, "\n",
+         kSegmentPrompt + "\n" + intel_header("0000") + kDone, "out.bin", 0x10},
+        {{"prog.s19", "out.bin", "motorola", "7FF0"}, "",
+         "\n" + motorola_header("00007FF0") + kDone, "out.bin", 0x20},
+    };
+    for (const DialogueCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        fs::remove(dir / c.bin_name);
+        const ProgramRun result = run(c.args, c.input);
+        EXPECT_EQ(result.output, kBanner + c.output) << result.errors;
+        EXPECT_EQ(result.exit_status, 0);
+        expect_bin(c.bin_name, c.data_offset);
+    }
+}
+
+TEST_F(Hex2bin, FiveOrMoreArgumentsEndWithoutPrompts) {
+    for (std::size_t count : {5, 6}) {
+        const std::vector<std::string> args(count, "prog.hex");
+        const ProgramRun result = run(args, "prog.hex\n\n\n\n");
+        EXPECT_EQ(result.output, kBanner + "\nInput HEX file not found!\n");
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_FALSE(fs::exists(dir / "prog.BIN"));
+    }
+}
+
+TEST_F(Hex2bin, EmptyHexNameAnswerRepeatsThePrompt) {
+    const ProgramRun result = run({}, "\n\nprog.hex\nout.bin\n\n\n");
+    EXPECT_EQ(result.output, kBanner + kHexPrompt + kHexPrompt + kHexPrompt +
+                                 bin_prompt("prog.BIN") + kFormatPrompt + kSegmentPrompt + "\n" +
+                                 intel_header("0000") + kDone);
+    expect_bin("out.bin", 0x10);
+}
+
+TEST_F(Hex2bin, EndOfInputAtTheHexPromptEndsTheRun) {
+    const ProgramRun result = run({}, "\n\n");
+    EXPECT_EQ(result.output,
+              kBanner + kHexPrompt + kHexPrompt + kHexPrompt + "\nInput HEX file not found!\n");
+    EXPECT_EQ(result.exit_status, 1);
+}
+
+TEST_F(Hex2bin, DefaultBinNameIsTheHexNameUpToItsFirstDot) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"PROG.HEX", "PROG.BIN"},   {"lower.hex", "lower.BIN"}, {"PROG", "PROG.BIN"},
+        {"../PROG.HEX", ".BIN"},    {"v1.2/prog.hex", "v1.BIN"}, {"a.b.c", "a.BIN"},
+    };
+    for (const auto& [hex_name, bin_name] : cases) {
+        const ProgramRun result = run({hex_name});
+        EXPECT_EQ(result.output, kBanner + bin_prompt(bin_name) + kFormatPrompt + kSegmentPrompt +
+                                     "\nInput HEX file not found!\n");
+    }
+}
+
+TEST_F(Hex2bin, BinAnswerReplacesTheWholeName) {
+    const ProgramRun result = run({"prog.hex"}, "image\n\n\n");
+    EXPECT_EQ(result.exit_status, 0);
+    expect_bin("image", 0x10);
+}
+
+TEST_F(Hex2bin, FormatAnswerChoosesTheAddressPrompt) {
+    struct {
+        std::string answer;
+        std::string tail;
+        int status;
+    } cases[] = {
+        {"", kSegmentPrompt + "\n" + intel_header("0000") + kDone, 0},
+        {"Intel", kSegmentPrompt + "\n" + intel_header("0000") + kDone, 0},
+        {"m", kStartPrompt + "\n" + motorola_header("00000000") + kDone, 0},
+        {"motorola", kStartPrompt + "\n" + motorola_header("00000000") + kDone, 0},
+        {"X", "\nHex format type error!\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const ProgramRun result = run({"prog.hex", "out.bin"}, c.answer + "\n\n");
+        EXPECT_EQ(result.output, kBanner + kFormatPrompt + c.tail);
+        EXPECT_EQ(result.exit_status, c.status);
+        // The Intel file read as Motorola holds no record; the bad format leaves it empty too.
+        EXPECT_EQ(fs::file_size(dir / "out.bin"), c.answer.empty() || c.answer == "Intel" ? 0x20u : 0u);
+    }
+}
+
+TEST_F(Hex2bin, ChecksComeInOrderHexBinFormat) {
+    write_file(dir / "old.bin", "old contents");
+    struct {
+        std::vector<std::string> args;
+        std::string message;
+        bool bin_left;
+    } cases[] = {
+        {{"missing.hex", "nodir/out.bin", "X", "0"}, "Input HEX file not found!\n", false},
+        {{"", "out.bin", "I", "0"}, "Input HEX file not found!\n", false},
+        {{"prog.hex", "nodir/out.bin", "X", "0"}, "Output BIN file directory error \n", false},
+        {{"prog.hex", "out.bin", "X", "0"}, "Hex format type error!\n", true},
+        {{"prog.hex", "old.bin", "", "0"}, "Hex format type error!\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        fs::remove(dir / "out.bin");
+        const ProgramRun result = run(c.args);
+        EXPECT_EQ(result.output, kBanner + "\n" + c.message);
+        EXPECT_EQ(result.exit_status, 1);
+        const fs::path bin = dir / c.args[1];
+        EXPECT_EQ(fs::exists(bin), c.bin_left);
+        if (c.bin_left) {
+            EXPECT_EQ(fs::file_size(bin), 0u) << "the BIN file is left empty";
+        }
+    }
+}
+
+TEST_F(Hex2bin, NoRecordInTheWindowGivesAnEmptyBinFile) {
+    write_file(dir / "out.bin", "old contents");
+    const ProgramRun result = run({"prog.hex", "out.bin", "I", "1000"});
+    EXPECT_EQ(result.output, kBanner + "\n" + intel_header("1000") + kDone);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(fs::file_size(dir / "out.bin"), 0u);
+}
+
+TEST_F(Hex2bin, WholeWindowIsWrittenAcrossManyPieces) {
+    // Every byte of the 256 KB window set, in a file whose records come in reverse order.
+    std::string text;
+    Bytes expected(0x40000);
+    for (std::uint32_t address = 0x40000; address > 0;) {
+        address -= 32;
+        const Bytes data = ramp(32, static_cast<std::uint8_t>(address / 32 * 7));
+        std::copy(data.begin(), data.end(), expected.begin() + address);
+        text += intel_segment(static_cast<std::uint16_t>(address >> 4)) +
+                intel_record(0, static_cast<std::uint16_t>(address & 0xF), data);
+    }
+    write_file(dir / "big.hex", text);
+    const ProgramRun result = run({"big.hex", "big.bin", "I", "0"});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_TRUE(read_bytes(dir / "big.bin") == expected);
+}
+
+// A failure to write is said in one line naming the file, never reported as success.
+TEST_F(Hex2bin, WriteFailureIsReported) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const ProgramRun result = run({"prog.hex", "/dev/full", "I", "0"});
+    EXPECT_EQ(result.output,
+              kBanner + "\n" + intel_header("0000") + "Output BIN file write error: /dev/full\n");
+    EXPECT_EQ(result.exit_status, 1);
+}
+
+TEST_F(Hex2bin, ReadFailureIsReported) {
+    fs::create_directory(dir / "sub.hex");
+    const ProgramRun result = run({"sub.hex", "out.bin", "I", "0"});
+    EXPECT_EQ(result.output,
+              kBanner + "\n" + intel_header("0000") + "Input HEX file read error: sub.hex\n");
+    EXPECT_EQ(result.exit_status, 1);
+}
+
+// The default BIN name of fw.BIN is fw.BIN: creating it would empty the input unread.
+TEST_F(Hex2bin, BinFileThatIsTheHexFileIsRefused) {
+    const std::string hex_text = intel_record(0, 0, kData);
+    write_file(dir / "fw.BIN", hex_text);
+    const ProgramRun by_default = run({"fw.BIN"});
+    EXPECT_EQ(by_default.output, kBanner + bin_prompt("fw.BIN") + kFormatPrompt + kSegmentPrompt +
+                                     "\nOutput BIN file is the input HEX file: fw.BIN\n");
+    EXPECT_EQ(by_default.exit_status, 1);
+    const ProgramRun by_path = run({"fw.BIN", "./fw.BIN", "I", "0"});
+    EXPECT_EQ(by_path.exit_status, 1);
+    EXPECT_EQ(read_file(dir / "fw.BIN"), hex_text);
+}
+
+// Format and address keep their first 15 characters, the rest of the line is dropped and never
+// taken as the next answer; file names are kept whole.
+TEST_F(Hex2bin, LongAnswersAndArguments) {
+    const std::string tail(60, 'x');
+    const ProgramRun answers = run({"prog.s19", "out.bin"}, "Motorola" + tail + "\n8000" + tail + "\n");
+    EXPECT_EQ(answers.output, kBanner + kFormatPrompt + kStartPrompt + "\n" +
+                                  motorola_header("00008000") + kDone);
+    expect_bin("out.bin", 0x10);
+
+    const ProgramRun segment = run({"prog.hex", "out.bin", "Intel" + tail, "000123456789ABCDEF"});
+    EXPECT_EQ(segment.output, kBanner + "\n" + intel_header("0001") + kDone);
+    expect_bin("out.bin", 0);
+
+    const std::string long_hex = std::string(200, 'h') + ".hex";
+    const std::string long_bin = std::string(200, 'b') + ".bin";
+    fs::copy_file(dir / "prog.hex", dir / long_hex);
+    const ProgramRun names = run({long_hex}, long_bin + "\n\n\n");
+    EXPECT_EQ(names.exit_status, 0) << names.output;
+    EXPECT_NE(names.output.find(bin_prompt(std::string(200, 'h') + ".BIN")), std::string::npos);
+    expect_bin(long_bin, 0x10);
+}
