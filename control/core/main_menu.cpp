@@ -8,7 +8,12 @@
 #include "control/catalogue/panels.h"
 #include "control/catalogue/target_zone_dialog.h"
 #include "control/core/settings_file.h"
+#include "control/diag/testing.h"
 #include "control/editor/editor.h"
+#include "control/files/directory.h"
+#include "control/files/io_base_screen.h"
+#include "control/files/load_save.h"
+#include "control/files/loaded_files_screen.h"
 #include "control/ops/blank_verify.h"
 #include "control/ops/master_socket.h"
 #include "control/ops/programming.h"
@@ -27,12 +32,12 @@ struct KeyAction {
 
 // Keys in either case; 7 runs nothing but redraws.
 const std::array<KeyAction, 22> kKeyTable{{
-    {'1', nullptr, true},
-    {'2', nullptr, false},
-    {'3', nullptr, false},
+    {'1', directory_command, true},
+    {'2', load_file, false},
+    {'3', save_file, false},
     {'4', editor, true},
-    {'5', nullptr, false},
-    {'6', nullptr, true},
+    {'5', show_io_base, false},
+    {'6', show_loaded_files, true},
     {'7', nullptr, true},
     {'A', blank_program_operation, false},
     {'B', blank_check_operation, false},
@@ -46,7 +51,7 @@ const std::array<KeyAction, 22> kKeyTable{{
     {'T', select_type, false},
     {'V', verify_operation, false},
     {'W', select_socket_count, false},
-    {'X', nullptr, true},
+    {'X', testing_menu, true},
     {'Z', assign_target_zone, false},
     {'Q', nullptr, false},
 }};

@@ -35,7 +35,10 @@ fi
 expect_refusal "real card refused" '^eprom[41]: cannot open I/O ports 0x2A0-0x2A4: ' EPROM_CARD=ports
 expect_refusal "unknown card" "EPROM_CARD must be 'sim' or 'ports', not 'isa'" EPROM_CARD=isa
 expect_refusal "unknown time" "EPROM_SIM_TIME must be 'virtual' or 'real'" EPROM_SIM_TIME=fast
-expect_refusal "no terminal" 'standard input is not a terminal' EPROM_CARD=sim
+# The simulated head is opened before the terminal, so it goes where that user may write.
+mkdir "$work/writable" && chmod 777 "$work/writable"
+expect_refusal "no terminal" 'standard input is not a terminal' EPROM_CARD=sim \
+    EPROM_HEAD="$work/writable/head"
 
 [ "$failures" -eq 0 ] && echo "all refusals as expected"
 exit $((failures > 0))

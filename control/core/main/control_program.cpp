@@ -13,9 +13,9 @@
 
 #include "control/card/card.h"
 #include "control/core/main/card_backend.h"
-#include "control/core/main/unavailable_services.h"
 #include "control/core/main_menu.h"
 #include "control/core/settings_file.h"
+#include "platform/command_interpreter/dir_interpreter.h"
 #include "platform/guarded_port_io.h"
 #include "platform/printer.h"
 #include "platform/program_launcher.h"
@@ -85,7 +85,7 @@ int run_control_program(Model model, int argc, char** argv) {
     card_reachable.store(true, std::memory_order_release);
 
     platform::Screen screen;
-    UnavailableCommandInterpreter command_interpreter;
+    platform::DirInterpreter command_interpreter;
     platform::SystemPrinter printer(
         platform::choose_printer_target(std::getenv("EPROM_PRINTER"), std::getenv("PATH")));
 

@@ -48,11 +48,15 @@ TEST(MainPrompt, EchoesAndTurnsToUpperCase) {
 
 TEST(MainKeys, RedrawRulesOfTheKeyTable) {
     Bench b;
+    b.keys.press(27);        // leaves the directory listing of key 1
     b.keys.type("Q\r");      // leaves the editor that key 4 opens
+    b.keys.press(' ');       // closes the loaded-file list of key 6
     b.keys.press(13);        // C closes at its prompt
     b.keys.type("\x1b\r");  // D: escape ends the dump, a key leaves it
+    b.keys.press(27);        // leaves the testing screen that X opens
     for (int key : {'1', '4', '6', '7', 'C', 'D', 'X'})
         EXPECT_EQ(dispatch_key(b.programmer, key), AfterKey::FullRedraw) << char(key);
+    EXPECT_EQ(b.keys.pending(), 0u);
     for (int key : {int{'8'}, int{'9'}, int{'E'}, int{'F'}, int{'H'}, int{'L'}, int{'N'}, int{'O'}, int{'U'}, int{'Y'}, 13, 10, 27})
         EXPECT_EQ(dispatch_key(b.programmer, key), AfterKey::Prompt) << key;
     EXPECT_EQ(dispatch_key(b.programmer, 'Q'), AfterKey::Quit);

@@ -1,0 +1,47 @@
+#pragma once
+// Files of raw bytes as load and save use them: opened by the name exactly as typed (relative
+// names resolve against the current directory), read and written unbuffered so that every
+// count the copy routines see is what reached the file.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace control {
+
+// An open file as the copy routines see it.
+class ByteStream {
+public:
+    virtual ~ByteStream() = default;
+    // Reads up to block.size() bytes; fewer only at the end of the file or on a read error.
+    virtual std::size_t read(std::span<std::uint8_t> block) = 0;
+    // Writes the block; fewer bytes only when the file takes no more (disk full, write error).
+    virtual std::size_t write(std::span<const std::uint8_t> block) = 0;
+};
+
+class BinFile : public ByteStream {
+public:
+    BinFile() = default;
+    BinFile(const BinFile&) = delete;
+    BinFile& operator=(const BinFile&) = delete;
+    ~BinFile() override { close(); }
+
+    // False when the file cannot be opened for reading; a directory is not a file.
+    bool open_for_reading(const std::string& name);
+    // Creates the file or empties the one there; false when that cannot be done.
+    bool create(const std::string& name);
+    // False when the system reports that what was written did not reach the file.
+    bool close();
+
+    std::size_t read(std::span<std::uint8_t> block) override;
+    std::size_t write(std::span<const std::uint8_t> block) override;
+
+private:
+    int fd_ = -1;
+};
+
+// True when something other than a directory goes by this name, readable or not: a save asks
+// before it replaces it.
+bool file_exists(const std::string& name);
+
+}  // namespace control

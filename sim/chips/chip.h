@@ -1,0 +1,103 @@
+#pragma once
+// A virtual EPROM in a socket of the head: it follows its pins as its datasheet describes. It
+// programs only while its own programming conditions hold for a pulse at least as long as its
+// shortest allowed pulse, and then only clears bits; it drives the data bus only while powered,
+// enabled and with its outputs enabled.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/chips/chip_model.h"
+#include "sim/socket_device.h"
+
+namespace sim {
+
+// Bits of one cell that never program (they stay 1).
+struct StuckBits {
+    std::uint32_t address = 0;
+    std::uint8_t bits = 0;
+
+    bool operator==(const StuckBits&) const = default;
+};
+
+// What can be wrong with a chip, as an operator meets it.
+struct ChipFaults {
+    static constexpr unsigned kMaxSlowPulses = 255;
+
+    unsigned slow_pulses = 1;  // good pulses a cell needs before it takes (1: a sound chip)
+    std::vector<StuckBits> stuck;
+    bool damaged = false;  // it never programs again and reads 00 wherever it is read
+
+    bool operator==(const ChipFaults&) const = default;
+};
+
+class Chip : public SocketDevice {
+  public:
+    // A blank chip. Faults must be valid for the model (see `check_faults`).
+    explicit Chip(const ChipModel& model, ChipFaults faults = {});
+
+    const ChipModel& model() const { return model_; }
+    const ChipFaults& faults() const { return faults_; }
+    bool damaged() const { return faults_.damaged; }
+
+    std::span<const std::uint8_t> contents() const { return contents_; }
+    bool blank() const;
+    std::uint16_t checksum() const;  // the 16-bit sum of its bytes
+
+    // Every cell back to FF, as under UV light. A damaged chip stays damaged.
+    void erase();
+    // The chip as programmed elsewhere: `bytes` from address 0, the rest FF; stuck bits stay 1.
+    // At most size() bytes.
+    void load(std::span<const std::uint8_t> bytes);
+
+    // Counts every change of the contents or of the damage, for whoever keeps the chip.
+    std::uint64_t revision() const { return revision_; }
+
+    int package_pins() const override;
+    std::uint16_t vpp_rating_mv() const override { return model_.rating_mv; }
+    void pins_changed(const PinSet& pins, std::uint32_t changed, std::uint64_t time_ns) override;
+    std::optional<std::uint8_t> data_out() const override { return out_; }
+
+  private:
+    struct Pulse {
+        bool active = false;
+        bool spoiled = false;  // address or data moved during the pulse, or data not driven
+        int mode = 0;
+        std::uint64_t start_ns = 0;
+        std::uint32_t address = 0;
+        std::uint8_t data = 0xFF;
+    };
+
+    void program(std::uint32_t address, std::uint8_t data);
+    void end_pulse(std::uint64_t time_ns);
+
+    const ChipModel& model_;
+    const PinMap& pins_;
+    ChipFaults faults_;
+    std::vector<std::uint8_t> contents_;
+    std::vector<std::uint8_t> stuck_;         // per cell, when any bits are stuck
+    std::vector<std::uint8_t> pulse_counts_;  // per cell, when the chip is slow
+    std::uint64_t revision_ = 0;
+
+    // Fixed by the pinout and the size, for the work done on every pin change.
+    std::uint32_t address_pins_ = 0;  // bit n set for pin n
+    std::uint32_t data_pins_ = 0;
+    int address_lines_ = 0;
+    bool separate_pulse_ = false;  // the pulse pin is not CE
+
+    std::uint32_t address_ = 0;  // on the address pins now
+    std::uint32_t latched_ = 0;  // held at CE's falling edge by the address-latched parts
+    bool enabled_ = false;       // CE low
+    std::uint8_t data_ = 0xFF;
+    bool data_driven_ = false;
+    Pulse pulse_;
+    std::optional<std::uint8_t> out_;
+};
+
+// Empty when `faults` suit `model`, else why not (e.g. an address beyond the chip).
+std::string check_faults(const ChipModel& model, const ChipFaults& faults);
+
+}  // namespace sim

@@ -1,0 +1,96 @@
+#pragma once
+// The chip models of the simulated head, one for each device type the programmer offers. Each
+// states what the device's datasheet states: its pinout, the Vpp it programs with, the Vcc it
+// reads and programs at, its program pulse and the shortest pulse that takes.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// The datasheet pinouts the models use, in device pin numbers.
+enum class Pinout : std::uint8_t {
+    CePgm24,  // 24 pins: Vpp on 21, OE on 20, CE/PGM (18) pulsed high to program
+    OeVpp24,  // 24 pins: OE/Vpp on 20, A11 on 21, CE (18) pulsed low to program
+    Pgm28,    // 28 pins: Vpp on 1, A13 on 26, PGM (27) pulsed low while CE (20) is low
+    Ce28,     // 28 pins: Vpp on 1, A14 on 27, CE (20) pulsed low to program
+    OeVpp28,  // 28 pins: A15 on 1, OE/Vpp on 22, CE (20) pulsed low to program
+};
+
+struct PinMap {
+    int package;                           // 24 or 28
+    int address_lines;                     // A0 up to A(address_lines - 1)
+    std::array<std::uint8_t, 16> address;  // the pin of A0, A1, ...
+    std::array<std::uint8_t, 8> data;      // the pin of D0 to D7
+    std::uint8_t vcc;
+    std::uint8_t vpp;     // where the programming voltage goes (OE's pin on OE/Vpp parts)
+    std::uint8_t enable;  // CE: low to read
+    std::uint8_t oe;      // low to read, high to program
+    std::uint8_t pulse;   // the program pulse; the same as `enable` on most parts
+    bool pulse_active_high;
+    std::string_view pulse_name;  // e.g. "PGM (pin 27) low"
+};
+
+const PinMap& pin_map(Pinout pinout);
+
+struct VoltageRange {
+    std::uint16_t min_mv = 0;
+    std::uint16_t max_mv = 0;
+
+    bool holds(std::uint16_t mv) const { return mv >= min_mv && mv <= max_mv; }
+};
+
+// One way the datasheet allows the device to be programmed: Vcc in `vcc`, program pulses of at
+// least `min_pulse_ns`.
+struct ProgramMode {
+    VoltageRange vcc;
+    std::uint32_t min_pulse_ns = 0;
+};
+
+struct ChipModel {
+    std::string_view name;    // e.g. "2764A"
+    int family_index;         // the programmer's device family: 0 "27/27C", 1 "87C", 2 "NMC27C"
+    std::string_view family;  // ... by name
+    int type_row;             // the row of the family's type table
+    std::string_view type;    // e.g. "x64A"
+    std::uint32_t size;       // bytes
+    Pinout pinout;
+    std::string_view vpp_name;  // the nominal programming voltage, e.g. "12.5V"
+    VoltageRange vpp;           // Vpp within which a pulse programs
+    std::uint16_t rating_mv;    // the most any pin may carry; above it the device is damaged
+    VoltageRange read_vcc;      // Vcc at which it reads (it also reads, to verify, in any mode)
+    std::array<ProgramMode, 2> modes;
+    int mode_count;
+    bool address_latch;  // addresses latched at the falling edge of CE (ALE/CE)
+
+    const PinMap& pins() const { return pin_map(pinout); }
+    std::span<const ProgramMode> program_modes() const {
+        return {modes.data(), static_cast<std::size_t>(mode_count)};
+    }
+    // The mode whose Vcc range holds `vcc_mv`, or -1.
+    int mode_at(std::uint16_t vcc_mv) const {
+        for (int m = 0; m < mode_count; ++m) {
+            if (modes[m].vcc.holds(vcc_mv)) return m;
+        }
+        return -1;
+    }
+};
+
+// Every model, in the order of the programmer's families and type tables.
+std::span<const ChipModel> chip_models();
+
+// A model by its name (e.g. "27C64" style names such as "2764A") or by family and type in one
+// text (e.g. "27/27C x64A"), letters in either case. nullptr and `error` when there is none, or
+// when a family and type stand for more than one model.
+const ChipModel* find_chip_model(std::string_view name, std::string& error);
+
+// The model for a row of a family's type table, or nullptr.
+const ChipModel* find_chip_model(int family_index, int type_row);
+
+// The model a fresh head holds in every socket.
+const ChipModel& default_chip_model();
+
+}  // namespace sim

@@ -1,0 +1,427 @@
+// Every chip model against the cycles its datasheet describes: it programs under its own
+// conditions and under no others, and drives the bus only when read as its datasheet says.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pin_driver.h"
+#include "tests/support/chips.h"
+
+using namespace chip_test;
+
+namespace {
+
+constexpr std::uint32_t kUs = 1000;
+constexpr std::uint32_t kMs = 1000000;
+
+// How each device is programmed, from its datasheet: the card's Vpp level (0 12.5 V, 1 13.0 V,
+// 2 21 V, 3 25 V), the Vcc of its fastest programming and the shortest pulse there, the line
+// that carries the pulse and its sense; a level it must refuse (and whether that level is above
+// its rating) and a Vcc it must refuse.
+struct ModelCase {
+    const char* model;
+    int level;
+    Vcc vcc;
+    Line line;
+    bool active_high;
+    std::uint32_t min_ns;
+    int wrong_level;
+    bool wrong_damages;
+    std::optional<Vcc> refused_vcc;
+};
+
+const ModelCase kCases[] = {
+    {"2716", 3, Vcc::Normal, Line::Ce, true, 45 * kMs, 2, false, Vcc::Raised},
+    {"2716B", 0, Vcc::Raised, Line::Ce, true, 95 * kUs, 2, true, {}},
+    {"2732", 3, Vcc::Normal, Line::Ce, false, 45 * kMs, 2, false, Vcc::Raised},
+    {"2732A", 2, Vcc::Normal, Line::Ce, false, 45 * kMs, 3, true, Vcc::Raised},
+    {"2732B", 0, Vcc::Raised, Line::Ce, false, 95 * kUs, 2, true, {}},
+    {"2764", 2, Vcc::Raised, Line::Pgm, false, 950 * kUs, 1, false, {}},
+    {"2764A", 0, Vcc::Raised, Line::Pgm, false, 95 * kUs, 2, true, {}},
+    {"27128", 2, Vcc::Raised, Line::Pgm, false, 950 * kUs, 0, false, {}},
+    {"27128A", 1, Vcc::Raised, Line::Pgm, false, 95 * kUs, 3, true, {}},
+    {"27256", 0, Vcc::Raised, Line::Ce, false, 95 * kUs, 2, true, {}},
+    {"27256HV", 2, Vcc::Raised, Line::Ce, false, 950 * kUs, 1, false, {}},
+    {"27512", 0, Vcc::Raised, Line::Ce, false, 95 * kUs, 2, true, {}},
+    {"27512HV", 2, Vcc::Raised, Line::Ce, false, 950 * kUs, 3, true, {}},
+    {"87C64", 0, Vcc::Raised, Line::Pgm, false, 95 * kUs, 2, true, {}},
+    {"87C257", 1, Vcc::Raised, Line::Ce, false, 95 * kUs, 2, true, {}},
+    {"NMC27C16B", 1, Vcc::Raised, Line::Ce, true, 95 * kUs, 0, false, Vcc::Normal},
+    {"NMC27C32B", 1, Vcc::Raised, Line::Ce, false, 95 * kUs, 0, false, Vcc::Normal},
+    {"NMC27C64", 1, Vcc::Raised, Line::Pgm, false, 95 * kUs, 0, false, Vcc::Normal},
+    {"NMC27C128", 1, Vcc::Raised, Line::Pgm, false, 95 * kUs, 0, false, Vcc::Normal},
+    {"NMC27CP128", 1, Vcc::Raised, Line::Pgm, false, 95 * kUs, 2, true, Vcc::Normal},
+    {"NMC27C256", 1, Vcc::Raised, Line::Ce, false, 95 * kUs, 0, false, Vcc::Normal},
+    {"NMC27C256B", 0, Vcc::Raised, Line::Ce, false, 95 * kUs, 1, false, Vcc::Normal},
+    {"NMC27C512", 1, Vcc::Raised, Line::Ce, false, 95 * kUs, 0, false, Vcc::Normal},
+    {"NMC27C512A", 0, Vcc::Raised, Line::Ce, false, 95 * kUs, 1, false, Vcc::Normal},
+    {"NMC27C64-12.5", 0, Vcc::Raised, Line::Pgm, false, 95 * kUs, 1, false, Vcc::Normal},
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os) {
+    *os << c.model;
+}
+
+// One program pulse as the datasheet draws it; a refusal case changes one thing.
+struct Cycle {
+    Vcc vcc;
+    int level;
+    bool vpp = true;
+    Line line;
+    bool active_high;
+    std::uint64_t width_ns;
+    bool ce_low_at_rest;    // CE's level around the pulse
+    bool oe_low = false;    // outputs enabled during the pulse
+    bool inverted = false;  // the line sits at its active level except for the "pulse"
+};
+
+std::uint8_t pattern(std::uint32_t address) {
+    return static_cast<std::uint8_t>((address * 2654435761u) >> 24);
+}
+
+class ChipBench {
+  public:
+    ChipBench() : card(clock, kBase, 4), rack(card), pins(clock, card) {}
+
+    // The card as the chip needs it, then one pulse at `address` with `data`.
+    void pulse(std::uint32_t address, std::uint8_t data, const Cycle& c, int socket = 0) {
+        pins.vcc(c.vcc);
+        pins.vpp_level(c.level);
+        pins.seek(address);
+        pins.data(data);
+        pins.line(Line::Pgm, false);
+        pins.line(Line::Ce, c.ce_low_at_rest);
+        if (c.oe_low) pins.select(socket, true);
+        if (c.vpp) pins.vpp(true);
+        pins.hold(10 * kUs);
+        const bool active_low = !c.active_high;
+        if (c.inverted) {  // brief stretches at the active level around a long inactive one
+            pins.line(c.line, active_low);
+            pins.hold(5 * kUs);
+            pins.line(c.line, !active_low);
+            pins.hold(c.width_ns);
+            pins.line(c.line, active_low);
+            pins.hold(5 * kUs);
+            pins.line(c.line, !active_low);
+        } else {
+            pins.line(c.line, active_low);
+            pins.hold(c.width_ns);
+            pins.line(c.line, !active_low);
+        }
+        pins.hold(10 * kUs);
+        pins.vpp(false);
+        pins.select(socket, false);
+        pins.line(Line::Ce, false);
+        pins.release_bus();
+    }
+
+    // A read as the datasheet draws it: Vcc 5 V, address, CE low, OE low.
+    std::uint8_t read(std::uint32_t address, int socket = 0) {
+        pins.vpp(false);
+        pins.vcc(Vcc::Normal);
+        pins.release_bus();
+        pins.line(Line::Pgm, false);
+        pins.seek(address);
+        pins.line(Line::Ce, true);
+        pins.select(socket, true);
+        const std::uint8_t value = pins.read_bus();
+        pins.select(socket, false);
+        pins.line(Line::Ce, false);
+        return value;
+    }
+
+    platform::VirtualBiosClock clock{1000};
+    sim::SimulatedCard card;
+    test_support::ChipRack rack;
+    PinDriver pins;
+};
+
+class ModelTest : public ::testing::TestWithParam<ModelCase>, public ChipBench {
+  protected:
+    void SetUp() override {
+        const ModelCase& k = GetParam();
+        chip = &rack.plug(0, k.model);
+        pins.wiring(wiring_for(chip->model().size));
+    }
+
+    Cycle good_cycle() const {
+        const ModelCase& k = GetParam();
+        // CE rests low around a PGM pulse and around a pulse that goes high; else high.
+        const bool ce_low = k.line == Line::Pgm || k.active_high;
+        return Cycle{k.vcc, k.level, true, k.line, k.active_high, k.min_ns, ce_low};
+    }
+
+    sim::Chip* chip = nullptr;
+};
+
+std::string case_name(const ::testing::TestParamInfo<ModelCase>& info) {
+    std::string name = info.param.model;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+}  // namespace
+
+TEST_P(ModelTest, ProgramsUnderItsOwnConditionsClearingBitsOnly) {
+    const std::uint32_t address = 0x2A5 & (chip->model().size - 1);
+    pulse(address, 0xA5, good_cycle());
+    EXPECT_EQ(read(address), 0xA5);
+    EXPECT_EQ(read(address + 1), 0xFF);
+    pulse(address, 0x3C, good_cycle());  // bits only go from 1 to 0
+    EXPECT_EQ(read(address), 0xA5 & 0x3C);
+    EXPECT_EQ(chip->contents()[address], 0xA5 & 0x3C);
+    EXPECT_FALSE(chip->damaged());
+    EXPECT_TRUE(card.hazards().empty()) << card.hazard_report();
+}
+
+TEST_P(ModelTest, RefusesEveryOtherCondition) {
+    const ModelCase& k = GetParam();
+    struct Refusal {
+        const char* what;
+        std::function<void(Cycle&)> change;
+        bool damages = false;
+        std::uint8_t extra_wiring = 0;
+    };
+    std::vector<Refusal> refusals = {
+        {"no Vpp", [](Cycle& c) { c.vpp = false; }},
+        {"wrong Vpp level", [&](Cycle& c) { c.level = k.wrong_level; }, k.wrong_damages},
+        {"pulse 1 us too short", [](Cycle& c) { c.width_ns -= kUs; }},
+        {"pulse of the wrong sense", [](Cycle& c) { c.inverted = true; }},
+        {"outputs enabled", [](Cycle& c) { c.oe_low = true; }},
+        // The device's own line stays inactive while the other one gets a low pulse (pin 27
+        // carries the strobe for it).
+        {"pulse on the other line",
+         [&](Cycle& c) {
+             c.ce_low_at_rest = k.line == Line::Ce && k.active_high;
+             c.line = k.line == Line::Ce ? Line::Pgm : Line::Ce;
+             c.active_high = false;
+         },
+         false, kLatchPin27Pgm},
+    };
+    if (k.refused_vcc) {
+        refusals.push_back({"wrong Vcc", [&](Cycle& c) {
+                                c.vcc = *k.refused_vcc;
+                                c.width_ns = 50 * kMs;
+                            }});
+    }
+    const std::uint8_t wiring = wiring_for(chip->model().size);
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        chip = &rack.plug(0, k.model);
+        pins.wiring(wiring | refusal.extra_wiring);
+        Cycle cycle = good_cycle();
+        refusal.change(cycle);
+        pulse(0x15, 0x00, cycle);
+        pins.wiring(wiring);
+        EXPECT_TRUE(chip->blank());
+        EXPECT_EQ(chip->damaged(), refusal.damages);
+        EXPECT_EQ(read(0x15), refusal.damages ? 0x00 : 0xFF);
+    }
+}
+
+TEST_P(ModelTest, DrivesTheAddressedByteOnlyWhenPoweredEnabledAndOutputEnabled) {
+    std::vector<std::uint8_t> bytes(chip->model().size);
+    for (std::uint32_t a = 0; a < bytes.size(); ++a) bytes[a] = pattern(a);
+    chip->load(bytes);
+    // Every address line on its own, then all of them.
+    for (std::uint32_t a = 1; a < bytes.size(); a <<= 1) EXPECT_EQ(read(a), bytes[a]) << a;
+    EXPECT_EQ(read(0), bytes[0]);
+    EXPECT_EQ(read(bytes.size() - 1), bytes.back());
+
+    pins.seek(0);
+    pins.vcc(Vcc::Normal);
+    pins.line(Line::Ce, true);
+    EXPECT_EQ(pins.read_bus(), 0xFF) << "outputs not enabled";
+    EXPECT_FALSE(chip->data_out());
+    pins.select(0, true);
+    EXPECT_EQ(pins.read_bus(), bytes[0]);
+    pins.line(Line::Ce, false);
+    EXPECT_EQ(pins.read_bus(), 0xFF) << "not enabled";
+    pins.line(Line::Ce, true);
+    pins.vcc(Vcc::Off);
+    EXPECT_EQ(pins.read_bus(), 0xFF) << "not powered";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, ModelTest, ::testing::ValuesIn(kCases), case_name);
+
+TEST(ChipModels, OneForEveryDeviceTypeWithItsCatalogueName) {
+    const int type_counts[] = {13, 2, 10};
+    std::size_t total = 0;
+    for (int family = 0; family < 3; ++family) {
+        for (int row = 0; row < type_counts[family]; ++row) {
+            const sim::ChipModel* m = sim::find_chip_model(family, row);
+            ASSERT_NE(m, nullptr) << family << " " << row;
+            ++total;
+            std::string error;
+            const std::string name(m->name);
+            EXPECT_EQ(sim::find_chip_model(name, error), m) << error;
+            const std::string type = std::string(m->family) + " " + std::string(m->type);
+            const sim::ChipModel* by_type = sim::find_chip_model(type, error);
+            if (type != "NMC27C x64") {
+                EXPECT_EQ(by_type, m) << error;
+            }
+        }
+    }
+    EXPECT_EQ(sim::chip_models().size(), total);
+    EXPECT_EQ(sim::default_chip_model().name, "2764A");
+    EXPECT_EQ(std::string(sim::find_chip_model(2, 9)->vpp_name), "12.5V");
+
+    std::string error;
+    EXPECT_EQ(sim::find_chip_model("27/27c X512hv", error)->name, "27512HV");
+    EXPECT_EQ(sim::find_chip_model("nmc27c64", error)->name, "NMC27C64");
+    EXPECT_EQ(sim::find_chip_model("NMC27C x64", error), nullptr);
+    EXPECT_EQ(error, "'NMC27C x64' is NMC27C64 (13.0V) or NMC27C64-12.5 (12.5V): name the model");
+    EXPECT_EQ(sim::find_chip_model("2765", error), nullptr);
+    EXPECT_NE(error.find("unknown chip model '2765'"), std::string::npos) << error;
+}
+
+TEST(AddressLatch, LatchedPartsHoldTheAddressFromTheFallingEdgeOfCe) {
+    for (const char* model : {"87C64", "87C257", "2764A", "27256"}) {
+        SCOPED_TRACE(model);
+        ChipBench bench;
+        sim::Chip& chip = bench.rack.plug(0, model);
+        const bool latched = chip.model().address_latch;
+        EXPECT_EQ(latched, std::string(model).starts_with("87C"));
+        std::vector<std::uint8_t> bytes(chip.model().size);
+        for (std::uint32_t a = 0; a < bytes.size(); ++a) bytes[a] = pattern(a);
+        chip.load(bytes);
+        PinDriver& pins = bench.pins;
+        pins.wiring(wiring_for(chip.model().size));
+        pins.vcc(Vcc::Normal);
+        pins.seek(5);
+        pins.line(Line::Ce, true);
+        pins.select(0, true);
+        EXPECT_EQ(pins.read_bus(), bytes[5]);
+        pins.seek(6);  // CE stays low
+        EXPECT_EQ(pins.read_bus(), latched ? bytes[5] : bytes[6]);
+        pins.line(Line::Ce, false);
+        pins.line(Line::Ce, true);
+        EXPECT_EQ(pins.read_bus(), bytes[6]);
+    }
+
+    // A PGM pulse programs the latched cell, not the one on the address pins.
+    ChipBench bench;
+    sim::Chip& chip = bench.rack.plug(0, "87C64");
+    PinDriver& pins = bench.pins;
+    pins.wiring(wiring_for(chip.model().size));
+    pins.vcc(Vcc::Raised);
+    pins.seek(8);
+    pins.data(0x12);
+    pins.line(Line::Ce, true);
+    pins.seek(9);
+    pins.vpp(true);
+    pins.line(Line::Pgm, true);
+    pins.hold(100 * kUs);
+    pins.line(Line::Pgm, false);
+    pins.vpp(false);
+    EXPECT_EQ(chip.contents()[8], 0x12);
+    EXPECT_EQ(chip.contents()[9], 0xFF);
+}
+
+TEST(ProgramModes,
+     FiveVoltProgrammingNeedsStandardPulsesAndVerifyReadsAtRaisedVccOnlyWhereAllowed) {
+    ChipBench bench;
+    bench.rack.plug(0, "2764A");
+    bench.pins.wiring(wiring_for(0x2000));
+    Cycle cycle{Vcc::Normal, 0, true, Line::Pgm, false, 95 * kUs, true};
+    bench.pulse(0x10, 0x00, cycle);
+    EXPECT_EQ(bench.read(0x10), 0xFF) << "a quick pulse at 5 V";
+    cycle.width_ns = 45 * kMs;
+    bench.pulse(0x10, 0x00, cycle);
+    EXPECT_EQ(bench.read(0x10), 0x00) << "a standard pulse at 5 V";
+
+    // Program verify at 6.15 V: within the intelligent algorithm's Vcc for a 2764, outside
+    // a 2716's 5 V +-5%.
+    for (const char* model : {"2764", "2716"}) {
+        ChipBench b;
+        sim::Chip& chip = b.rack.plug(0, model);
+        chip.load(std::vector<std::uint8_t>{0x42});
+        b.pins.wiring(wiring_for(chip.model().size));
+        b.pins.vcc(Vcc::Raised);
+        b.pins.line(Line::Ce, true);
+        b.pins.select(0, true);
+        EXPECT_EQ(b.pins.read_bus(), std::string(model) == "2764" ? 0x42 : 0xFF) << model;
+    }
+}
+
+TEST(Faults, SlowStuckDamagedAndMissingChips) {
+    ChipBench bench;
+    sim::ChipFaults slow;
+    slow.slow_pulses = 3;
+    bench.rack.plug(0, "27512", slow);
+    sim::ChipFaults stuck;
+    stuck.stuck = {{0x20, 0x81}};
+    bench.rack.plug(1, "27512", stuck);
+    sim::ChipFaults damaged;
+    damaged.damaged = true;
+    bench.rack.plug(2, "27512", damaged);
+    // Socket 4 stays empty.
+    bench.pins.wiring(wiring_for(0x10000));
+    const Cycle cycle{Vcc::Raised, 0, true, Line::Ce, false, 100 * kUs, false};
+
+    // The pulses reach every socket at once, as in a gang.
+    for (int n = 1; n <= 3; ++n) {
+        bench.pulse(0x20, 0x00, cycle);
+        EXPECT_EQ(bench.read(0x20, 0), n < 3 ? 0xFF : 0x00) << "slow chip after pulse " << n;
+    }
+    bench.pulse(0x21, 0x00, cycle);
+    EXPECT_EQ(bench.read(0x21, 0), 0xFF) << "each cell needs its own pulses";
+
+    EXPECT_EQ(bench.read(0x20, 1), 0x81) << "stuck bits stay 1";
+    bench.pulse(0x21, 0x00, cycle);
+    EXPECT_EQ(bench.read(0x21, 1), 0x00);
+
+    EXPECT_TRUE(bench.rack.chip(2).blank());
+    EXPECT_EQ(bench.read(0x20, 2), 0x00) << "a damaged chip reads 00";
+    EXPECT_EQ(bench.read(0x20, 3), 0xFF) << "an empty socket leaves the bus floating";
+    EXPECT_TRUE(bench.card.hazards().empty()) << bench.card.hazard_report();
+
+    // Overvoltage damages for good: erasing does not mend it.
+    sim::Chip& chip = bench.rack.plug(1, "27512");
+    bench.pulse(0x30, 0x00, Cycle{Vcc::Raised, 3, true, Line::Ce, false, 100 * kUs, false});
+    EXPECT_TRUE(chip.damaged());
+    chip.erase();
+    bench.pulse(0x30, 0x00, cycle);
+    EXPECT_TRUE(chip.damaged());
+    EXPECT_TRUE(chip.blank());
+}
+
+TEST(Faults, RejectedWhenTheyDoNotFitTheModel) {
+    const sim::ChipModel& m = *sim::find_chip_model(0, 0);  // 2 KB
+    EXPECT_EQ(sim::check_faults(m, {}), "");
+    EXPECT_NE(sim::check_faults(m, {0, {}, false}), "");
+    EXPECT_NE(sim::check_faults(m, {256, {}, false}), "");
+    EXPECT_NE(sim::check_faults(m, {1, {{0x800, 1}}, false}), "");
+    EXPECT_NE(sim::check_faults(m, {1, {{0x7FF, 0}}, false}), "");
+    EXPECT_THROW(sim::Chip(m, {1, {{0x800, 1}}, false}), std::invalid_argument);
+}
+
+TEST(PulseSpoiled, WhenAddressOrDataMovesOrTheBusIsNotDriven) {
+    ChipBench bench;
+    sim::Chip& chip = bench.rack.plug(0, "27256");
+    PinDriver& pins = bench.pins;
+    pins.wiring(wiring_for(0x8000));
+    pins.vcc(Vcc::Raised);
+    pins.vpp(true);
+    auto pulse = [&](const std::function<void()>& midway) {
+        pins.line(Line::Ce, true);
+        pins.hold(100 * kUs);
+        midway();
+        pins.hold(100 * kUs);
+        pins.line(Line::Ce, false);
+    };
+    pins.seek(4);
+    pins.data(0x0F);
+    pulse([&] { pins.data(0xF0); });
+    pulse([&] { pins.seek(5); });
+    pins.release_bus();
+    pulse([] {});
+    pins.vpp(false);
+    EXPECT_TRUE(chip.blank());
+}

@@ -1,0 +1,362 @@
+// eprom-sim: the operator's tool for the simulated programming head. It shows the sockets, lists
+// the chip models, and inserts, removes, erases, loads and dumps virtual chips. Every check
+// comes before the head is changed, and the head is saved only when the whole command worked.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/chips/chip.h"
+#include "sim/head/head.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFailed = 1;
+constexpr int kBadUsage = 2;
+
+const char* const kUsage =
+    "Usage: eprom-sim [--head DIR | --eprom1] [COMMAND [ARGUMENTS]]\n"
+    "\n"
+    "The simulated programming head of eprom4 and eprom1: the virtual chips in its sockets,\n"
+    "kept between runs in a head directory. The programs and this tool create it on first use\n"
+    "with a blank 2764A (27/27C x64A) in every socket.\n"
+    "\n"
+    "Commands:\n"
+    "  show                  the sockets: model, blank or programmed, checksum (the 16-bit\n"
+    "                        sum of the bytes), faults and damage (the default command)\n"
+    "  models                the chip models: name, family and type, size, package, Vpp and\n"
+    "                        program pulse\n"
+    "  insert SOCKET MODEL   put a blank chip into SOCKET, replacing what is there\n"
+    "  remove SOCKET         take the chip out and leave the socket empty\n"
+    "  erase SOCKET          erase the chip as under UV light (every byte FF)\n"
+    "  load SOCKET FILE      the chip as programmed elsewhere: FILE's bytes from address 0,\n"
+    "                        the rest FF\n"
+    "  dump SOCKET FILE      write the chip's contents to FILE\n"
+    "\n"
+    "SOCKET is a socket number (1-4 on eprom4's head, 1 on eprom1's) or 'all' for every socket\n"
+    "(for erase and load: every socket that holds a chip; not for dump). MODEL is a model\n"
+    "name (e.g. 2764A) or a family and type of the control program in one argument (e.g.\n"
+    "\"27/27C x64A\"); letters in either case.\n"
+    "\n"
+    "Faults, for insert:\n"
+    "  --slow N              every cell needs N good program pulses before it takes (1-255)\n"
+    "  --stuck ADDR:BITS     the BITS of the byte at ADDR never program (both hex, e.g.\n"
+    "                        0010:01); may be given more than once\n"
+    "  --damaged             a damaged chip: it never programs and reads 00\n"
+    "\n"
+    "Options:\n"
+    "  --head DIR            the head directory (default: $EPROM_HEAD when set, else\n"
+    "                        eprom4.head in the current directory)\n"
+    "  --eprom1              eprom1's head (eprom1.head unless EPROM_HEAD or --head says\n"
+    "                        otherwise; one socket when it is created)\n"
+    "  --help                this text\n"
+    "\n"
+    "The head is locked while eprom4, eprom1 or this tool uses it. Errors (unknown model,\n"
+    "socket out of range, file missing, head in use) leave the head as it was and end with\n"
+    "status 1; a command line that makes no sense ends with status 2.\n";
+
+struct CommandLine {
+    std::string head;
+    bool eprom1 = false;
+    std::vector<std::string> words;  // the command and its arguments
+    sim::ChipFaults faults;
+    bool faults_given = false;
+};
+
+struct Failure {
+    std::string message;
+    int status = kFailed;
+};
+
+std::string hex(unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+std::string kilobytes(std::uint32_t size) {
+    return std::to_string(size / 1024) + " KB";
+}
+
+std::optional<unsigned long> number(const std::string& text, int base, unsigned long max) {
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    std::size_t used = 0;
+    unsigned long value = 0;
+    try {
+        value = std::stoul(text, &used, base);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (used != text.size() || value > max || text[0] == '-' || text[0] == '+') return std::nullopt;
+    return value;
+}
+
+Failure usage(const std::string& message) {
+    return {message + "\nTry 'eprom-sim --help'.", kBadUsage};
+}
+
+std::optional<Failure> parse(int argc, char** argv, CommandLine& line, bool& help) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--eprom1") {
+            line.eprom1 = true;
+        } else if (arg == "--head") {
+            if (!value(line.head) || line.head.empty()) return usage("--head needs a directory");
+        } else if (arg == "--slow") {
+            auto n = value(text) ? number(text, 10, sim::ChipFaults::kMaxSlowPulses) : std::nullopt;
+            if (!n || *n < 1) return usage("--slow needs a pulse count from 1 to 255");
+            line.faults.slow_pulses = static_cast<unsigned>(*n);
+            line.faults_given = true;
+        } else if (arg == "--stuck") {
+            const bool given = value(text);
+            const std::size_t colon = text.find(':');
+            auto address = given && colon != std::string::npos
+                               ? number(text.substr(0, colon), 16, 0xFFFF)
+                               : std::nullopt;
+            auto bits = address ? number(text.substr(colon + 1), 16, 0xFF) : std::nullopt;
+            if (!bits || *bits == 0) return usage("--stuck needs ADDR:BITS in hex, e.g. 0010:01");
+            line.faults.stuck.push_back(
+                {static_cast<std::uint32_t>(*address), static_cast<std::uint8_t>(*bits)});
+            line.faults_given = true;
+        } else if (arg == "--damaged") {
+            line.faults.damaged = true;
+            line.faults_given = true;
+        } else if (arg.starts_with("-") && arg != "-") {
+            return usage("unknown option '" + arg + "'");
+        } else {
+            line.words.push_back(arg);
+        }
+    }
+    return std::nullopt;
+}
+
+// The sockets a SOCKET argument names, indexed from 0.
+std::optional<Failure> sockets_named(const std::string& text, const sim::Head& head,
+                                     bool all_allowed, std::vector<int>& sockets) {
+    const int count = head.socket_count();
+    if (text == "all" && all_allowed) {
+        for (int s = 0; s < count; ++s) sockets.push_back(s);
+        return std::nullopt;
+    }
+    auto n = number(text, 10, 99);
+    if (!n || *n < 1 || static_cast<int>(*n) > count) {
+        return Failure{"no socket '" + text + "': the head " + head.dir().string() + " has " +
+                       (count == 1 ? "socket 1 only" : "sockets 1 to " + std::to_string(count)) +
+                       (all_allowed ? " (or 'all')" : "")};
+    }
+    sockets.push_back(static_cast<int>(*n) - 1);
+    return std::nullopt;
+}
+
+std::string socket_name(int socket) {
+    return "socket " + std::to_string(socket + 1);
+}
+
+std::string faults_text(const sim::Chip& chip) {
+    const sim::ChipFaults& f = chip.faults();
+    std::string text;
+    auto add = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    if (f.damaged) add("DAMAGED");
+    if (f.slow_pulses > 1) add("slow " + std::to_string(f.slow_pulses));
+    for (const sim::StuckBits& s : f.stuck)
+        add("stuck " + hex(s.address, 4) + ":" + hex(s.bits, 2));
+    return text;
+}
+
+void show(const sim::Head& head) {
+    std::printf("head %s, %d socket%s\n", head.dir().c_str(), head.socket_count(),
+                head.socket_count() == 1 ? "" : "s");
+    for (int s = 0; s < head.socket_count(); ++s) {
+        const sim::Chip* chip = head.chip(s);
+        if (!chip) {
+            std::printf("  %d  empty\n", s + 1);
+            continue;
+        }
+        const sim::ChipModel& m = chip->model();
+        const std::string type = std::string(m.family) + " " + std::string(m.type);
+        std::string text = faults_text(*chip);
+        std::printf("  %d  %-13s %-14s %6s  %-10s  checksum %04X%s%s\n", s + 1,
+                    std::string(m.name).c_str(), type.c_str(), kilobytes(m.size).c_str(),
+                    chip->blank() ? "blank" : "programmed", chip->checksum(),
+                    text.empty() ? "" : "  ", text.c_str());
+    }
+}
+
+std::string duration(std::uint32_t ns) {
+    if (ns < 1000000) return std::to_string(ns / 1000) + " us";
+    std::string text = std::to_string(ns / 1000000);
+    if (ns % 1000000) text.append(".").append(std::to_string(ns / 100000 % 10));
+    return text + " ms";
+}
+
+void list_models() {
+    std::printf("%-13s %-7s %-7s %6s  %-7s %-6s %s\n", "model", "family", "type", "size", "package",
+                "Vpp", "program pulse (shortest)");
+    for (const sim::ChipModel& m : sim::chip_models()) {
+        std::uint32_t shortest = UINT32_MAX;
+        for (const sim::ProgramMode& mode : m.program_modes())
+            shortest = std::min(shortest, mode.min_pulse_ns);
+        std::printf("%-13s %-7s %-7s %6s  %-7s %-6s %s, %s%s\n", std::string(m.name).c_str(),
+                    std::string(m.family).c_str(), std::string(m.type).c_str(),
+                    kilobytes(m.size).c_str(), (std::to_string(m.pins().package) + "-pin").c_str(),
+                    std::string(m.vpp_name).c_str(), std::string(m.pins().pulse_name).c_str(),
+                    duration(shortest).c_str(), m.address_latch ? "; address latch" : "");
+    }
+}
+
+std::optional<Failure> read_file(const std::string& name, std::vector<std::uint8_t>& bytes) {
+    std::error_code ec;
+    if (!fs::is_regular_file(name, ec)) return Failure{"cannot read " + name + ": no such file"};
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return Failure{"cannot read " + name};
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::nullopt;
+}
+
+std::optional<Failure> run(const CommandLine& line) {
+    const std::string command = line.words.empty() ? "show" : line.words[0];
+    struct Shape {
+        const char* name;
+        std::size_t arguments;
+        const char* usage;
+    };
+    static const Shape kShapes[] = {{"show", 0, "show"},
+                                    {"models", 0, "models"},
+                                    {"insert", 2, "insert SOCKET MODEL"},
+                                    {"remove", 1, "remove SOCKET"},
+                                    {"erase", 1, "erase SOCKET"},
+                                    {"load", 2, "load SOCKET FILE"},
+                                    {"dump", 2, "dump SOCKET FILE"}};
+    const Shape* shape = nullptr;
+    for (const Shape& s : kShapes) {
+        if (command == s.name) shape = &s;
+    }
+    if (!shape) return usage("unknown command '" + command + "'");
+    const std::size_t given = line.words.empty() ? 0 : line.words.size() - 1;
+    if (given != shape->arguments) return usage(std::string("usage: eprom-sim ") + shape->usage);
+    if (line.faults_given && command != "insert")
+        return usage("--slow, --stuck and --damaged go with insert");
+
+    if (command == "models") {
+        list_models();
+        return std::nullopt;
+    }
+
+    // What can be checked without the head comes first.
+    const sim::ChipModel* model = nullptr;
+    std::vector<std::uint8_t> file_bytes;
+    if (command == "insert") {
+        std::string error;
+        model = sim::find_chip_model(line.words[2], error);
+        if (!model) return Failure{error};
+        if (std::string why = sim::check_faults(*model, line.faults); !why.empty())
+            return Failure{why};
+    } else if (command == "load") {
+        if (auto failure = read_file(line.words[2], file_bytes)) return failure;
+    }
+
+    std::string head_dir = line.head;
+    if (head_dir.empty()) {
+        const char* env = std::getenv("EPROM_HEAD");
+        head_dir = env && *env ? env : (line.eprom1 ? "eprom1.head" : "eprom4.head");
+    }
+    std::string error;
+    std::unique_ptr<sim::Head> head = sim::Head::open(head_dir, line.eprom1 ? 1 : 4, error);
+    if (!head) return Failure{error};
+    if (command == "show") {
+        show(*head);
+        return std::nullopt;
+    }
+
+    std::vector<int> sockets;
+    if (auto failure = sockets_named(line.words[1], *head, command != "dump", sockets))
+        return failure;
+    if ((command == "erase" || command == "load") && line.words[1] == "all") {
+        // 'all' means every chip; empty sockets are passed over.
+        std::erase_if(sockets, [&](int s) { return !head->chip(s); });
+        if (sockets.empty()) return Failure{"every socket is empty"};
+    }
+    if (command != "insert") {
+        for (int s : sockets) {
+            const sim::Chip* chip = head->chip(s);
+            if (command != "remove" && !chip) return Failure{socket_name(s) + " is empty"};
+            if (command == "load" && file_bytes.size() > chip->model().size) {
+                return Failure{line.words[2] + " holds " + std::to_string(file_bytes.size()) +
+                               " bytes, more than the " + std::string(chip->model().name) + " in " +
+                               socket_name(s) + " (" + std::to_string(chip->model().size) + ")"};
+            }
+            if (command == "load" && chip->damaged())
+                return Failure{socket_name(s) + "'s " + std::string(chip->model().name) +
+                               " is damaged: insert a new one"};
+        }
+    }
+
+    if (command == "dump") {
+        const sim::Chip& chip = *head->chip(sockets[0]);
+        std::ofstream out(line.words[2], std::ios::binary | std::ios::trunc);
+        const auto bytes = chip.contents();
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) return Failure{"cannot write " + line.words[2]};
+        std::printf("%s: %s, %zu bytes written to %s\n", socket_name(sockets[0]).c_str(),
+                    std::string(chip.model().name).c_str(), bytes.size(), line.words[2].c_str());
+        return std::nullopt;
+    }
+
+    std::string report;
+    for (int s : sockets) {
+        std::string done;
+        if (command == "insert") {
+            head->insert(s, std::make_unique<sim::Chip>(*model, line.faults));
+            done = "blank " + std::string(model->name) + " inserted";
+            if (line.faults_given) done += " (" + faults_text(*head->chip(s)) + ")";
+        } else if (command == "remove") {
+            head->remove(s);
+            done = "empty";
+        } else if (command == "erase") {
+            head->chip(s)->erase();
+            done = std::string(head->chip(s)->model().name) + " erased";
+        } else {  // load
+            head->chip(s)->load(file_bytes);
+            done = std::string(head->chip(s)->model().name) + " loaded from " + line.words[2] +
+                   " (" + std::to_string(file_bytes.size()) + " bytes)";
+        }
+        report += socket_name(s) + ": " + done + "\n";
+    }
+    if (!head->save(error)) return Failure{"the head was not saved: " + error};
+    std::fputs(report.c_str(), stdout);
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    bool help = false;
+    std::optional<Failure> failure = parse(argc, argv, line, help);
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!failure) failure = run(line);
+    if (failure) {
+        std::fprintf(stderr, "eprom-sim: %s\n", failure->message.c_str());
+        return failure->status;
+    }
+    return 0;
+}
