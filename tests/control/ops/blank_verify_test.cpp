@@ -58,10 +58,8 @@ TEST(Verify, EachSocketReportsItsFirstDifference) {
     EXPECT_EQ(b.text(13, 41, 11), "Some error ");
     EXPECT_EQ(b.text(14, 41, 7), "Result:");
     EXPECT_EQ(b.text(14, 65, 6), "VERIFY");
-    EXPECT_EQ(b.text(15, 65, 14), "#1  Ok   1FFF ");
-    EXPECT_EQ(b.text(16, 65, 14), "#2 Error 1D23 ");
-    EXPECT_EQ(b.text(17, 65, 14), "#3  Ok   1FFF ");
-    EXPECT_EQ(b.text(18, 65, 14), "#4  Ok   1FFF ");
+    EXPECT_EQ(b.results(65), (std::vector<std::string>{"#1  Ok   1FFF", "#2 Error 1D23",
+                                                        "#3  Ok   1FFF", "#4  Ok   1FFF"}));
     EXPECT_EQ(b.bells(), 3);
     // Socket 2 was read up to its failure, the others over the whole zone, each once an address.
     EXPECT_EQ(b.reads_of_socket(0), 0x400u);
@@ -92,10 +90,8 @@ TEST(Verify, AllSocketsFailingEndsThePass) {
     CheckBench b;
     for (PlainChip& chip : b.chips) chip.cells[0x1C00] ^= 0xFF;
     b.run_to_prompt(verify_operation, "Y");
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(b.text(15 + i, 65, 13), "#" + std::to_string(i + 1) + " Error 1C00");
-        EXPECT_EQ(b.reads_of_socket(i), 1u);
-    }
+    EXPECT_EQ(b.results(65), OpsBench::all_sockets(false, 0x1C00));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(b.reads_of_socket(i), 1u);
     EXPECT_EQ(b.text(13, 41, 10), "Some error");
 }
 
@@ -140,10 +136,8 @@ TEST(BlankCheck, FreshChipsPassAndWrittenOnesShowTheirFirstWrittenAddress) {
     EXPECT_EQ(b.text(12, 41, 21), "Blank checking now...");
     EXPECT_EQ(b.text(13, 41, 11), "Some error ");
     EXPECT_EQ(b.text(14, 50, 5), "BLANK");
-    EXPECT_EQ(b.text(15, 50, 13), "#1  Ok   1FFF");
-    EXPECT_EQ(b.text(16, 50, 13), "#2  Ok   1FFF");
-    EXPECT_EQ(b.text(17, 50, 13), "#3 Error 1040");
-    EXPECT_EQ(b.text(18, 50, 13), "#4 Error 1FFE");
+    EXPECT_EQ(b.results(50), (std::vector<std::string>{"#1  Ok   1FFF", "#2  Ok   1FFF",
+                                                        "#3 Error 1040", "#4 Error 1FFE"}));
     EXPECT_EQ(b.bells(), 1 + 3);
     EXPECT_TRUE(b.at_rest());
 }

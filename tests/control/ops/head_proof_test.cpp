@@ -98,12 +98,6 @@ struct HeadBench : OpsBench {
     test_support::ChipRack rack{card};
 };
 
-std::string hex4(std::uint32_t v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", v & 0xFFFF);
-    return text;
-}
-
 }  // namespace
 
 class EveryType : public ::testing::TestWithParam<TypeCase> {};
@@ -143,14 +137,12 @@ TEST_P(EveryType, ProgramReadCompareAndBlankCheckWithEachAlgorithm) {
         if (!(t.programs & a.bit)) {
             // The chip does not program under these conditions, and verify says so.
             EXPECT_EQ(b.outcome(), "Some error   ");
-            EXPECT_EQ(b.text(15, 65, 13), "#1 Error " + hex4(first + 2));
+            EXPECT_EQ(b.results(65)[0], OpsBench::all_sockets(false, first + 2)[0]);
             continue;
         }
         EXPECT_EQ(b.outcome(), "All ok       ");
-        for (int s = 0; s < 4; ++s) {
-            EXPECT_TRUE(b.chip_holds(s, 0x0000)) << s;
-            EXPECT_EQ(b.text(15 + s, 65, 13), "#" + std::to_string(s + 1) + "  Ok   " + hex4(first + 0xFF));
-        }
+        for (int s = 0; s < 4; ++s) EXPECT_TRUE(b.chip_holds(s, 0x0000)) << s;
+        EXPECT_EQ(b.results(65), OpsBench::all_sockets(true, first + 0xFF));
         if (read_back) continue;
         read_back = true;
 
@@ -165,8 +157,7 @@ TEST_P(EveryType, ProgramReadCompareAndBlankCheckWithEachAlgorithm) {
 
         b.run_to_prompt(blank_check_operation, "Y");
         EXPECT_EQ(b.outcome(), "Some error   ");
-        for (int s = 0; s < 4; ++s)
-            EXPECT_EQ(b.text(15 + s, 50, 13), "#" + std::to_string(s + 1) + " Error " + hex4(first + 2));
+        EXPECT_EQ(b.results(50), OpsBench::all_sockets(false, first + 2));
         EXPECT_TRUE(b.at_rest());
         EXPECT_TRUE(b.card.hazards().empty()) << b.card.hazard_report();
     }
@@ -201,11 +192,9 @@ TEST(Mismatch, AChipNotOfTheSelectedTypeFailsWhereTheRealChipWould) {
         b.set_zone(0x0000, 0x00FF, 0x0F00);
         b.run_to_prompt(program_operation, "Y");
         EXPECT_EQ(b.outcome(), "Some error   ");
-        EXPECT_EQ(b.text(16, 65, 13), "#2 Error 0F00");
-        for (int s : {0, 2, 3}) {
-            EXPECT_EQ(b.text(15 + s, 65, 13), "#" + std::to_string(s + 1) + "  Ok   0FFF");
-            EXPECT_TRUE(b.chip_holds(s, 0x0000)) << s;
-        }
+        EXPECT_EQ(b.results(65), (std::vector<std::string>{"#1  Ok   0FFF", "#2 Error 0F00",
+                                                            "#3  Ok   0FFF", "#4  Ok   0FFF"}));
+        for (int s : {0, 2, 3}) EXPECT_TRUE(b.chip_holds(s, 0x0000)) << s;
         // Only the chip rated below the programming voltage is at risk, and it is recorded.
         const auto& hazards = b.card.hazards();
         if (k.over_voltage) {
@@ -291,10 +280,8 @@ TEST(Gang, EverySocketFailingEndsThePass) {
     b.run_to_prompt(program_operation, "Y");
     // 16 bytes of two pulses, then 50 for the byte none could take, then nothing.
     EXPECT_EQ(b.pgm_pulses().size(), 16 * 2 + 50u);
-    for (int s = 0; s < 4; ++s) {
-        EXPECT_EQ(b.text(15 + s, 65, 13), "#" + std::to_string(s + 1) + " Error 0110");
-        EXPECT_EQ(b.rack.chip(s).contents()[0x0111], 0xFF) << s;
-    }
+    EXPECT_EQ(b.results(65), OpsBench::all_sockets(false, 0x0110));
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(b.rack.chip(s).contents()[0x0111], 0xFF) << s;
 }
 
 TEST(Gang, BlankCheckThenProgramRefusesOnlyWhenNoWorkingSocketIsBlank) {

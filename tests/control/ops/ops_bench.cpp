@@ -2,6 +2,7 @@
 
 #include "control/catalogue/derived_parameters.h"
 #include "control/card/card.h"
+#include "control/core/console/format.h"
 
 namespace ops_test {
 
@@ -119,6 +120,19 @@ bool OpsBench::at_rest() const {
     const sim::PpiState& ppi = card.ppi();
     return card.vcc_mv() == 0 && !card.vpp_on() && (ppi.port_a & (PA_CE | PA_PGM | PA_SOCKETS)) == 0 &&
            !card.bus_output() && (ppi.port_c & PC_VCC_HIGH) == 0;
+}
+
+std::vector<std::string> OpsBench::results(int column) const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4; ++i) lines.push_back(text(15 + i, column, 13));
+    return lines;
+}
+
+std::vector<std::string> OpsBench::all_sockets(bool ok, std::uint32_t address) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4; ++i)
+        lines.push_back(format(ok ? "#%d  Ok   %04hX" : "#%d Error %04hX", i + 1, address));
+    return lines;
 }
 
 void OpsBench::watch(int row, int column, int length) {

@@ -67,6 +67,10 @@ struct OpsBench : test_support::Bench {
     unsigned reads_of_socket(unsigned socket) const;
     // Card at rest: supplies off, CE high, no socket selected, PGM clear, data bus input.
     bool at_rest() const;
+    // The lines of the BLANK (column 50) or VERIFY (65) result column for sockets 1 to 4.
+    std::vector<std::string> results(int column) const;
+    // The same lines for every socket at one address: "#n  Ok   addr" or "#n Error addr".
+    static std::vector<std::string> all_sockets(bool ok, std::uint32_t address);
     // Every text that appeared at (row, column) while something ran.
     void watch(int row, int column, int length);
     std::vector<std::string> seen;

@@ -106,10 +106,8 @@ TEST(Programming, StuckBitFailsItsSocketWhileTheOthersProgramFully) {
     EXPECT_EQ(b.text(12, 41, 16), "Verifying now...");
     EXPECT_EQ(b.text(13, 41, 10), "Some error");
     EXPECT_EQ(b.text(14, 41, 7), "Result:");
-    EXPECT_EQ(b.text(15, 65, 13), "#1  Ok   013F");
-    EXPECT_EQ(b.text(16, 65, 13), "#2 Error 0110");
-    EXPECT_EQ(b.text(17, 65, 13), "#3  Ok   013F");
-    EXPECT_EQ(b.text(18, 65, 13), "#4  Ok   013F");
+    EXPECT_EQ(b.results(65), (std::vector<std::string>{"#1  Ok   013F", "#2 Error 0110",
+                                                        "#3  Ok   013F", "#4  Ok   013F"}));
     EXPECT_EQ(b.bells(), 3);
     EXPECT_TRUE(b.chip_holds_zone(0) && b.chip_holds_zone(2) && b.chip_holds_zone(3));
     // The failed socket kept receiving the pulses the others needed.
@@ -127,10 +125,8 @@ TEST(Programming, AllSocketsFailingEndsThePassEarly) {
     b.card.clear_trace();
     b.run_to_prompt(program_operation, "Y");
     EXPECT_EQ(b.rising(PA_PGM), 16 * 2 + 50u);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(b.chips[i].cells[0x11], 0xFF) << i;
-        EXPECT_EQ(b.text(15 + i, 65, 13), "#" + std::to_string(i + 1) + " Error 0010");
-    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(b.chips[i].cells[0x11], 0xFF) << i;
+    EXPECT_EQ(b.results(65), OpsBench::all_sockets(false, 0x0010));
 }
 
 TEST(Programming, SocketsBeyondTheWorkingCountAreNeitherReadNorCleared) {
