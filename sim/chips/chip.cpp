@@ -131,8 +131,9 @@ void Chip::pins_changed(const PinSet& pins, std::uint32_t changed, std::uint64_t
     }
 
     const bool powered = mode >= 0 || model_.read_vcc.holds(mv_of(code(pins_.vcc)));
-    const bool reads =
-        powered && enabled && is_low(code(pins_.oe)) && !(separate_pulse_ && pulse_on);
+    const bool verifying = pins_.verify_by_oe_under_vpp && model_.vpp.holds(mv_of(code(pins_.vpp)));
+    const bool reads = powered && (enabled || verifying) && is_low(code(pins_.oe)) &&
+                       !(separate_pulse_ && pulse_on);
     if (reads) {
         out_ = faults_.damaged ? std::uint8_t{0} : contents_[address];
     } else {

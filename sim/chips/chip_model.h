@@ -13,10 +13,12 @@ namespace sim {
 
 // The datasheet pinouts the models use, in device pin numbers.
 enum class Pinout : std::uint8_t {
-    CePgm24,  // 24 pins: Vpp on 21, OE on 20, CE/PGM (18) pulsed high to program
+    CePgm24,     // 24 pins: Vpp on 21, OE on 20, CE/PGM (18) pulsed high to program
+    CePgmLow24,  // 24 pins: Vpp on 21, OE on 20, CE/PGM (18) pulsed low to program (CMOS B parts)
     OeVpp24,  // 24 pins: OE/Vpp on 20, A11 on 21, CE (18) pulsed low to program
     Pgm28,    // 28 pins: Vpp on 1, A13 on 26, PGM (27) pulsed low while CE (20) is low
     Ce28,     // 28 pins: Vpp on 1, A14 on 27, CE (20) pulsed low to program
+    Ce28Cp,   // 28 pins, 16 KB: Vpp on 1, A13 on 26, pin 27 unused, CE (20) pulsed low
     OeVpp28,  // 28 pins: A15 on 1, OE/Vpp on 22, CE (20) pulsed low to program
 };
 
@@ -32,6 +34,9 @@ struct PinMap {
     std::uint8_t pulse;   // the program pulse; the same as `enable` on most parts
     bool pulse_active_high;
     std::string_view pulse_name;  // e.g. "PGM (pin 27) low"
+    // Program verify of the CE-pulsed parts: while Vpp is applied, OE low alone (CE high)
+    // enables the outputs.
+    bool verify_by_oe_under_vpp;
 };
 
 const PinMap& pin_map(Pinout pinout);

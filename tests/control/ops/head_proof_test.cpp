@@ -28,20 +28,12 @@ struct TypeCase {
     Prefix family;
     std::uint16_t row;
     const char* name;
-    unsigned programs;        // the algorithms the chip takes
-    const char* model_gap = nullptr;  // why the head's model cannot run this type yet
+    unsigned programs;  // the algorithms the chip takes
 };
-
-// The models read only with CE low; these parts are verified between pulses with CE high and
-// OE low, which their datasheets allow while Vpp is applied.
-constexpr const char* kVerifyWithCeHigh =
-    "the chip model drives no data with CE high, as the verify between pulses reads it";
-// The model takes a CE/PGM pulse high; the type's pulse takes CE low.
-constexpr const char* kCePulseLow = "the chip model is pulsed CE/PGM high; the type pulses CE low";
 
 const TypeCase kTypes[] = {
     {0, 0, "x16", kStandardNmos},
-    {0, 1, "x16B", kCmos, kCePulseLow},
+    {0, 1, "x16B", kCmos},
     {0, 2, "x32", kStandardNmos},
     {0, 3, "x32A", kStandardNmos},
     {0, 4, "x32B", kCmos},
@@ -49,19 +41,19 @@ const TypeCase kTypes[] = {
     {0, 6, "x64A", kCmos},
     {0, 7, "x128", kIntelligentNmos},
     {0, 8, "x128A", kCmos},
-    {0, 9, "x256", kCmos, kVerifyWithCeHigh},
+    {0, 9, "x256", kCmos},
     {0, 10, "x256HV", kIntelligentNmos},
     {0, 11, "x512", kCmos},
     {0, 12, "x512HV", kIntelligentNmos},
     {1, 0, "x64", kCmos},
-    {1, 1, "x256", kCmos, kVerifyWithCeHigh},
-    {2, 0, "x16B", kNsCmos, kCePulseLow},
+    {1, 1, "x256", kCmos},
+    {2, 0, "x16B", kNsCmos},
     {2, 1, "x32B", kNsCmos},
     {2, 2, "x64", kNsCmos},
     {2, 3, "x128", kNsCmos},
-    {2, 4, "xCP128", kNsCmos, kVerifyWithCeHigh},
-    {2, 5, "x256", kNsCmos, kVerifyWithCeHigh},
-    {2, 6, "x256B", kNsCmos, kVerifyWithCeHigh},
+    {2, 4, "xCP128", kNsCmos},
+    {2, 5, "x256", kNsCmos},
+    {2, 6, "x256B", kNsCmos},
     {2, 7, "x512", kNsCmos},
     {2, 8, "x512A", kNsCmos},
     {2, 9, "x64", kNsCmos},
@@ -104,7 +96,6 @@ class EveryType : public ::testing::TestWithParam<TypeCase> {};
 
 TEST_P(EveryType, ProgramReadCompareAndBlankCheckWithEachAlgorithm) {
     const TypeCase& t = GetParam();
-    if (t.model_gap) GTEST_SKIP() << t.model_gap;
     std::vector<AlgorithmCase> algorithms;
     if (t.family == 2)
         algorithms.push_back(kNsCmosAlgorithm);

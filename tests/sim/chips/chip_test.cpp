@@ -36,7 +36,7 @@ struct ModelCase {
 
 const ModelCase kCases[] = {
     {"2716", 3, Vcc::Normal, Line::Ce, true, 45 * kMs, 2, false, Vcc::Raised},
-    {"2716B", 0, Vcc::Raised, Line::Ce, true, 95 * kUs, 2, true, {}},
+    {"2716B", 0, Vcc::Raised, Line::Ce, false, 95 * kUs, 2, true, {}},
     {"2732", 3, Vcc::Normal, Line::Ce, false, 45 * kMs, 2, false, Vcc::Raised},
     {"2732A", 2, Vcc::Normal, Line::Ce, false, 45 * kMs, 3, true, Vcc::Raised},
     {"2732B", 0, Vcc::Raised, Line::Ce, false, 95 * kUs, 2, true, {}},
@@ -50,11 +50,11 @@ const ModelCase kCases[] = {
     {"27512HV", 2, Vcc::Raised, Line::Ce, false, 950 * kUs, 3, true, {}},
     {"87C64", 0, Vcc::Raised, Line::Pgm, false, 95 * kUs, 2, true, {}},
     {"87C257", 1, Vcc::Raised, Line::Ce, false, 95 * kUs, 2, true, {}},
-    {"NMC27C16B", 1, Vcc::Raised, Line::Ce, true, 95 * kUs, 0, false, Vcc::Normal},
+    {"NMC27C16B", 1, Vcc::Raised, Line::Ce, false, 95 * kUs, 0, false, Vcc::Normal},
     {"NMC27C32B", 1, Vcc::Raised, Line::Ce, false, 95 * kUs, 0, false, Vcc::Normal},
     {"NMC27C64", 1, Vcc::Raised, Line::Pgm, false, 95 * kUs, 0, false, Vcc::Normal},
     {"NMC27C128", 1, Vcc::Raised, Line::Pgm, false, 95 * kUs, 0, false, Vcc::Normal},
-    {"NMC27CP128", 1, Vcc::Raised, Line::Pgm, false, 95 * kUs, 2, true, Vcc::Normal},
+    {"NMC27CP128", 1, Vcc::Raised, Line::Ce, false, 95 * kUs, 2, true, Vcc::Normal},
     {"NMC27C256", 1, Vcc::Raised, Line::Ce, false, 95 * kUs, 0, false, Vcc::Normal},
     {"NMC27C256B", 0, Vcc::Raised, Line::Ce, false, 95 * kUs, 1, false, Vcc::Normal},
     {"NMC27C512", 1, Vcc::Raised, Line::Ce, false, 95 * kUs, 0, false, Vcc::Normal},
@@ -246,6 +246,27 @@ TEST_P(ModelTest, DrivesTheAddressedByteOnlyWhenPoweredEnabledAndOutputEnabled) 
     pins.line(Line::Ce, true);
     pins.vcc(Vcc::Off);
     EXPECT_EQ(pins.read_bus(), 0xFF) << "not powered";
+}
+
+// Program verify: the parts pulsed on CE with Vpp on a pin of its own show the byte with OE low
+// and CE high while Vpp is applied; no other part does, and none without Vpp.
+TEST_P(ModelTest, VerifiesWithCeHighOnlyWhereTheDatasheetSaysSo) {
+    const ModelCase& k = GetParam();
+    const sim::PinMap& map = chip->model().pins();
+    const bool verifies = map.pulse == map.enable && map.vpp != map.oe && map.package == 28;
+    pulse(0x15, 0x5A, good_cycle());
+    ASSERT_EQ(chip->contents()[0x15], 0x5A);
+    pins.vcc(k.vcc);
+    pins.vpp_level(k.level);
+    pins.seek(0x15);
+    pins.line(Line::Ce, false);
+    pins.select(0, true);
+    EXPECT_EQ(pins.read_bus(), 0xFF) << "CE high, Vpp off";
+    pins.vpp(true);
+    EXPECT_EQ(pins.read_bus(), verifies ? 0x5A : 0xFF) << "CE high, Vpp on";
+    pins.vpp(false);
+    pins.select(0, false);
+    EXPECT_TRUE(card.hazards().empty()) << card.hazard_report();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, ModelTest, ::testing::ValuesIn(kCases), case_name);
