@@ -27,7 +27,7 @@ constexpr std::size_t kWideColumn = 16;
 constexpr std::size_t kLineWidth = kScreenColumns;
 
 struct Request {
-    std::string spec;  // path and name as typed; empty for the current directory
+    std::string target;  // path and name as typed; empty for the current directory
     bool wide = false;
     bool pause = false;
 };
@@ -90,7 +90,7 @@ bool switch_at(std::string_view s, std::size_t i) {
            (i + 2 == s.size() || is_blank(s[i + 2]) || s[i + 2] == '/');
 }
 
-// The words after DIR: one file specification and the switches. Returns the error text of the
+// The words after DIR: one file pattern and the switches. Returns the error text of the
 // first word that is not understood.
 std::optional<std::string> parse_words(std::string_view words, Request& r) {
     std::vector<std::string> params;
@@ -118,12 +118,12 @@ std::optional<std::string> parse_words(std::string_view words, Request& r) {
     }
     end_word();
     if (params.size() > 1) return "Too many parameters - " + params[1];
-    if (!params.empty()) r.spec = params[0];
-    std::replace(r.spec.begin(), r.spec.end(), '\\', '/');
+    if (!params.empty()) r.target = params[0];
+    std::replace(r.target.begin(), r.target.end(), '\\', '/');
     // There are no drives here; a drive letter would name a place that does not exist.
-    if (r.spec.size() >= 2 && r.spec[1] == ':' && upper(r.spec[0]) >= 'A' &&
-        upper(r.spec[0]) <= 'Z')
-        return "Invalid drive specification";
+    if (r.target.size() >= 2 && r.target[1] == ':' && upper(r.target[0]) >= 'A' &&
+        upper(r.target[0]) <= 'Z')
+        return "Invalid drive";
     return std::nullopt;
 }
 
@@ -132,18 +132,18 @@ struct Place {
     std::string pattern;
 };
 
-// Splits the specification into the directory to read and the name pattern within it.
-std::optional<std::string> resolve(const std::string& spec, Place& place) {
-    if (spec.empty()) {
+// Splits the target into the directory to read and the name pattern within it.
+std::optional<std::string> resolve(const std::string& target, Place& place) {
+    if (target.empty()) {
         place = {".", "*"};
-    } else if (is_directory(spec)) {
-        place = {spec, "*"};
+    } else if (is_directory(target)) {
+        place = {target, "*"};
     } else {
-        std::size_t slash = spec.rfind('/');
+        std::size_t slash = target.rfind('/');
         if (slash == std::string::npos) {
-            place = {".", spec};
+            place = {".", target};
         } else {
-            place = {slash == 0 ? "/" : spec.substr(0, slash), spec.substr(slash + 1)};
+            place = {slash == 0 ? "/" : target.substr(0, slash), target.substr(slash + 1)};
         }
         if (place.pattern.empty() || !is_directory(place.directory)) return "Path not found";
     }
@@ -237,7 +237,7 @@ bool DirInterpreter::run(const std::string& command_line, Screen& screen, Keyboa
     Request request;
     Place place;
     std::optional<std::string> error = parse_words(text.substr(end), request);
-    if (!error) error = resolve(request.spec, place);
+    if (!error) error = resolve(request.target, place);
     if (error) {
         out.line(*error);
         return true;

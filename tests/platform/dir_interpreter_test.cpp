@@ -173,8 +173,8 @@ TEST(DirCommand, ErrorsInTheInterpretersOwnWords) {
         {"DIR *.bin/w/q", "Invalid switch - /Q"},
         {"DIR /?", "Invalid switch - /?"},
         {"DIR a b", "Too many parameters - b"},
-        {"DIR C:", "Invalid drive specification"},
-        {"DIR c:\\files", "Invalid drive specification"},
+        {"DIR C:", "Invalid drive"},
+        {"DIR c:\\files", "Invalid drive"},
         {"TYPE A.BIN", "Bad command or file name"},
     };
     for (const Case& c : cases) {
