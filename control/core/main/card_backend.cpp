@@ -52,7 +52,6 @@ std::unique_ptr<CardBackend> open_card_backend(Model model, std::uint16_t io_bas
         if (!io) return nullptr;
         backend->clock = std::make_unique<platform::RealBiosClock>();
         backend->ports = std::move(io);
-        backend->description = "real card";
         return backend;
     }
     if (card != "sim") {
@@ -81,7 +80,6 @@ std::unique_ptr<CardBackend> open_card_backend(Model model, std::uint16_t io_bas
         std::make_unique<ReportingHeadedCard>(model, *backend->clock, io_base, std::move(head));
     backend->save = [headed = headed.get()] { headed->save(); };
     backend->ports = std::move(headed);
-    backend->description = "simulated card, head " + head_dir;
     return backend;
 }
 

@@ -16,7 +16,6 @@ struct CardBackend {
     std::unique_ptr<platform::PortIo> ports;
     // Keeps what must survive the program (the simulated head); run at quit and on a kill.
     std::function<void()> save;
-    std::string description;  // for --help and messages
 };
 
 // Chooses the backend from the environment (EPROM_CARD, EPROM_SIM_TIME, EPROM_HEAD). Returns

@@ -21,11 +21,7 @@ constexpr std::uint16_t kLatchPort = 0x2A4;
 // A bench with the card at rest at 0x2A0 and the selection derived, as after start-up.
 struct MenuBench : Bench {
     explicit MenuBench(Model model = Model::Four) : Bench(model) {
-        Programmer& p = programmer;
-        p.card.ports = card_ports_for(0x2A0);
-        card_init(p.card);
-        derive_device_parameters(p.settings, p.zone, p.vpp_select);
-        apply_socket_configuration(p.card, p.settings, p.vpp_select);
+        start_up(programmer);
         ports.accesses.clear();
     }
     std::vector<std::uint8_t> latch_writes() const {

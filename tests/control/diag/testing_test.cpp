@@ -63,10 +63,7 @@ struct DiagBench : Bench {
         Programmer& p = prog;
         p.settings.prefix = s.family;
         p.settings.type_index[s.family] = s.row;
-        derive_device_parameters(p.settings, p.zone, p.vpp_select);
-        p.card.ports = card_ports_for(0x2A0);
-        card_init(p.card);
-        apply_socket_configuration(p.card, p.settings, p.vpp_select);
+        start_up(p);
         rest_latch = card.latch();
         ports.accesses.clear();
     }
