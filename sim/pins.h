@@ -13,6 +13,8 @@ constexpr std::uint16_t kTtlHighMinMv = 2000;  // an input reads high from here 
 constexpr std::uint16_t kTtlLowMaxMv = 800;    // ... and low from here down
 constexpr std::uint16_t kVccNormalMv = 5000;
 constexpr std::uint16_t kVccRaisedMv = 6150;
+// A device's Vcc pin below this has no supply (the lowest Vcc any device reads at).
+constexpr std::uint16_t kVccPresentMinMv = 4500;
 // Pins 1 and 23 take the supply through a diode: Vcc less this while Vpp is off.
 constexpr std::uint16_t kSupplyDropMv = 700;
 // The latch's Vpp level field selects one of these.

@@ -18,6 +18,12 @@ std::string volts(std::uint16_t mv) {
     return text;
 }
 
+std::string microseconds(std::uint64_t ns) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f us", static_cast<double>(ns) / 1e3);
+    return text;
+}
+
 }  // namespace
 
 std::string describe(const PortAccess& access) {
@@ -30,20 +36,40 @@ std::string describe(const PortAccess& access) {
     return line;
 }
 
+std::string describe(const PulseNote& note) {
+    static const char* const kSignals[] = {"Vpp", "OE", "data", "Vpp", "OE", "data"};
+    const auto rule = static_cast<std::size_t>(note.rule);
+    const std::string pin = "pin " + std::to_string(note.pin);
+    if (note.rule == PulseRule::FloatingData)
+        return "a program pulse of " + microseconds(note.measured_ns) +
+               " with the data bus floating (" + pin + ")";
+    const char* what = note.rule <= PulseRule::DataSetup ? " setup " : " hold ";
+    return std::string(kSignals[rule]) + what + microseconds(note.measured_ns) + " (" + pin +
+           "), under its " + microseconds(note.min_ns);
+}
+
 std::string describe(const Hazard& hazard) {
     std::string line = time_text(hazard.time_ns) + " socket " + std::to_string(hazard.socket + 1);
     switch (hazard.kind) {
         case HazardKind::VppWithoutVcc:
-            return line + ": Vpp applied while Vcc is off";
+            return line + ": Vpp applied while its Vcc is off";
         case HazardKind::OverVoltage:
-            return line + ": " + volts(hazard.mv) + " on a device rated for " +
-                   volts(hazard.rating_mv);
+            return line + " pin " + std::to_string(hazard.pin) + ": " + volts(hazard.mv) +
+                   " on a pin rated for " + volts(hazard.rating_mv);
         case HazardKind::BusContention:
             return line + ": the card and the device drive the data bus together";
         case HazardKind::SocketContention:
             return line + ": the device drives the data bus against another socket";
+        case HazardKind::PulseTiming:
+            return line + ": " + describe(hazard.note);
     }
     return line;
+}
+
+std::string describe(const CardStress& stress) {
+    return time_text(stress.time_ns) + " socket " + std::to_string(stress.socket + 1) + " pin " +
+           std::to_string(stress.pin) + ": " + volts(stress.mv) + " on a pin rated for " +
+           volts(stress.rating_mv) + " (the card's own stress)";
 }
 
 std::string describe(const std::vector<Hazard>& hazards) {

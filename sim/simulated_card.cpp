@@ -1,5 +1,7 @@
 #include "sim/simulated_card.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -224,7 +226,11 @@ void SimulatedCard::plug(int socket, SocketDevice& device) {
     devices_[socket] = &device;
     SocketState& state = sockets_[socket] = SocketState{};
     state.package = device.package_pins();
-    state.rating_mv = device.vpp_rating_mv();
+    state.vcc_pin = device.vcc_pin();
+    for (int n = 1; n <= state.package; ++n) {
+        state.rating_mv[n] = device.pin_rating_mv(n);
+        state.vpp_rating_mv = std::max(state.vpp_rating_mv, state.rating_mv[n]);
+    }
     state.applied = PinSet(0);  // differs from every view: the device is told all its pins
     replug_ = true;
     update_sockets();
@@ -250,42 +256,42 @@ void SimulatedCard::update_sockets() {
     last_signals_ = signals;
     replug_ = false;
 
-    // Pin 22 aside, every socket carries the same: compare once, then per socket only pin 22.
+    // First what the card drives. While the bus is an input the data pins keep their levels
+    // here: they carry what the sockets drive, which is known only afterwards.
     PinCodes pins{};
     shared_pins(pins);
-    std::uint32_t shared_changed = 0;
-    std::uint16_t highest_large = 0;  // over pins 1-28
-    std::uint16_t highest_small = 0;  // over pins 3-26, where a 24-pin device sits
-    for (int n = 1; n <= kSocketPinCount; ++n) {
-        shared_changed |= static_cast<std::uint32_t>(pins.at[n] != shared_.at[n]) << n;
-        const std::uint16_t mv = pins.at[n] & ~PinSet::kFloatingCode;
-        highest_large = mv > highest_large ? mv : highest_large;
-        if (n > kSmallPackageOffset && n <= kSmallPackageOffset + kSmallPackagePins)
-            highest_small = mv > highest_small ? mv : highest_small;
-    }
-    shared_ = pins;
-
+    std::uint16_t codes[kSocketPinCount];
     for (int s = 0; s < socket_count_; ++s) {
-        SocketDevice* device = devices_[s];
-        if (!device) continue;
+        if (!devices_[s]) continue;
         SocketState& state = sockets_[s];
-        const int package = state.package;
-        const int offset = socket_pin_of(1, package) - 1;
-        const std::uint16_t oe = oe_code(s);
-        const bool fresh = state.applied.count() != package;
-        std::uint32_t changed = shared_changed;
-        if (fresh || oe != state.oe) changed |= 1u << socket_pin::kOe;
-        if (fresh) changed = ~0u;
-        changed = (changed >> offset) & ((2u << package) - 2);  // in device pin numbers
-        if (!changed) continue;
-        pins.at[socket_pin::kOe] = oe;
-        state.oe = oe;
-        if (fresh) state.applied = PinSet(package);
-        std::memcpy(state.applied.codes(), pins.at + 1 + offset, sizeof(std::uint16_t) * package);
-        const std::uint16_t highest = package == kSmallPackagePins ? highest_small : highest_large;
-        const std::uint16_t oe_mv = oe & ~PinSet::kFloatingCode;
-        state.highest_mv = oe_mv > highest ? oe_mv : highest;
-        device->pins_changed(state.applied, changed, now_);
+        const int offset = socket_pin_of(1, state.package) - 1;
+        const bool fresh = state.applied.count() != state.package;
+        pins.at[socket_pin::kOe] = oe_code(s);
+        std::memcpy(codes, pins.at + 1 + offset, sizeof(std::uint16_t) * state.package);
+        if (!ppi_.b_output && !fresh) {
+            for (int pin : socket_pin::kData)
+                codes[pin - offset - 1] = state.applied.codes()[pin - offset - 1];
+        }
+        tell(s, codes, fresh);
+    }
+    // Then the bus as the sockets drive it: every chip that does not drive it sees it, so a
+    // chip in its programming condition takes what another socket puts there.
+    if (!ppi_.b_output) {
+        const bool driven = data_bus_driven();
+        const std::uint8_t bus = data_bus();
+        for (int s = 0; s < socket_count_; ++s) {
+            SocketDevice* device = devices_[s];
+            if (!device) continue;
+            SocketState& state = sockets_[s];
+            const int offset = socket_pin_of(1, state.package) - 1;
+            std::memcpy(codes, state.applied.codes(), sizeof(std::uint16_t) * state.package);
+            const bool sees = driven && !device->data_out();
+            for (int k = 0; k < 8; ++k) {
+                codes[socket_pin::kData[k] - offset - 1] =
+                    !sees ? PinSet::kFloatingCode : (bus >> k & 1) ? kHighCode : kLowCode;
+            }
+            tell(s, codes, false);
+        }
     }
 
     int drivers = 0;
@@ -302,18 +308,89 @@ void SimulatedCard::update_sockets() {
     if (pin_logging_) log_pins();
 }
 
+// Tells the device in `socket` the pins that differ from what it was last told (`all`: every
+// pin), after checking them against its ratings.
+void SimulatedCard::tell(int socket, const std::uint16_t* device_codes, bool all) {
+    SocketState& state = sockets_[socket];
+    const int package = state.package;
+    std::uint32_t changed = 0;
+    if (all) {
+        changed = (2u << package) - 2;
+        state.applied = PinSet(package);
+    } else {
+        const std::uint16_t* applied = state.applied.codes();
+        for (int n = 1; n <= package; ++n)
+            changed |= static_cast<std::uint32_t>(device_codes[n - 1] != applied[n - 1]) << n;
+    }
+    if (!changed) return;
+    check_ratings(socket, device_codes, changed);
+    std::memcpy(state.applied.codes(), device_codes, sizeof(std::uint16_t) * package);
+    devices_[socket]->pins_changed(state.applied, changed, now_);
+    take_pulse_notes(socket);
+}
+
+// A pin going above its rating is a hazard that may damage the device, except Vpp on pin 22 of
+// a socket not selected: the card puts it there whatever the program does. A Vpp above what the
+// device's own Vpp pin takes is the program's choice, and a hazard wherever it goes.
+void SimulatedCard::check_ratings(int socket, const std::uint16_t* device_codes,
+                                  std::uint32_t changed) {
+    SocketState& state = sockets_[socket];
+    const int offset = socket_pin_of(1, state.package) - 1;
+    for (std::uint32_t bits = changed; bits; bits &= bits - 1) {
+        const int pin = std::countr_zero(bits);
+        const std::uint16_t code = device_codes[pin - 1];
+        const std::uint16_t mv = code == PinSet::kFloatingCode ? 0 : code;
+        const std::uint16_t rating = state.rating_mv[pin];
+        const std::uint32_t bit = 1u << pin;
+        const bool was_over = state.over & bit;
+        state.over = mv > rating ? state.over | bit : state.over & ~bit;
+        if (mv <= rating || was_over) continue;
+        const bool stress = pin + offset == socket_pin::kOe && vpp_on() &&
+                            !(port_a_lines() & (kPaSocket1 << socket)) && mv <= state.vpp_rating_mv;
+        if (stress) {
+            ++state.stress;
+            if (tracing_) stress_log_.push_back(CardStress{now_, socket, pin, mv, rating});
+        } else {
+            Hazard hazard = hazard_now(socket, HazardKind::OverVoltage);
+            hazard.mv = mv;
+            hazard.rating_mv = rating;
+            hazard.pin = pin;
+            hazards_.push_back(hazard);
+        }
+        devices_[socket]->over_rating(pin, mv, stress);
+    }
+}
+
+void SimulatedCard::take_pulse_notes(int socket) {
+    SocketState& state = sockets_[socket];
+    const auto notes = devices_[socket]->pulse_notes();
+    for (std::size_t i = state.notes_seen; i < notes.size(); ++i) {
+        Hazard hazard = hazard_now(socket, HazardKind::PulseTiming);
+        hazard.note = notes[i];
+        hazards_.push_back(hazard);
+    }
+    state.notes_seen = notes.size();
+}
+
 void SimulatedCard::check_hazards(int socket, bool drives_bus) {
     SocketState& state = sockets_[socket];
-    raise(socket, HazardKind::VppWithoutVcc, vpp_reaches(socket, state.package) && vcc_mv() == 0,
+    const std::uint16_t vcc_code = state.applied.codes()[state.vcc_pin - 1];
+    const bool no_vcc = vcc_code == PinSet::kFloatingCode || vcc_code < kVccPresentMinMv;
+    raise(socket, HazardKind::VppWithoutVcc, vpp_reaches(socket, state.package) && no_vcc,
           state.vpp_without_vcc);
-    raise(socket, HazardKind::OverVoltage, state.highest_mv > state.rating_mv, state.over_voltage,
-          state.highest_mv, state.rating_mv);
     raise(socket, HazardKind::BusContention, ppi_.b_output && drives_bus, state.contention);
 }
 
-void SimulatedCard::raise(int socket, HazardKind kind, bool now, bool& was, std::uint16_t mv,
-                          std::uint16_t rating) {
-    if (now && !was) hazards_.push_back(Hazard{now_, socket, kind, mv, rating});
+Hazard SimulatedCard::hazard_now(int socket, HazardKind kind) const {
+    Hazard hazard;
+    hazard.time_ns = now_;
+    hazard.socket = socket;
+    hazard.kind = kind;
+    return hazard;
+}
+
+void SimulatedCard::raise(int socket, HazardKind kind, bool now, bool& was) {
+    if (now && !was) hazards_.push_back(hazard_now(socket, kind));
     was = now;
 }
 

@@ -113,15 +113,23 @@ public:
     void clear_hazards() { hazards_.clear(); }
     std::string hazard_report() const { return describe(hazards_); }
 
+    // --- the card's own stress (Vpp on pin 22 of a socket not selected, above the device's
+    // rating there): counted per socket always, each onset kept in a log while tracing ---
+    std::uint64_t stress_count(int socket) const { return sockets_.at(checked(socket)).stress; }
+    const std::vector<CardStress>& stress_log() const { return stress_log_; }
+    void clear_stress_log() { stress_log_.clear(); }
+
 private:
     struct SocketState {
         int package = 0;  // the device's, read when it was plugged in
-        std::uint16_t rating_mv = 0;
+        int vcc_pin = 0;  // ... its own Vcc pin
+        std::array<std::uint16_t, kSocketPinCount + 1> rating_mv{};  // ... each pin's rating
+        std::uint16_t vpp_rating_mv = 0;  // ... the highest of them, its Vpp pin's
         PinSet applied;  // what the device was last told, in device pin numbers
-        std::uint16_t highest_mv = 0;  // ... and the highest voltage among them
-        std::uint16_t oe = 0;          // ... and its pin 22 among them
+        std::uint32_t over = 0;  // pins above their rating now (bit n for pin n)
+        std::size_t notes_seen = 0;  // of the device's pulse notes
+        std::uint64_t stress = 0;
         bool vpp_without_vcc = false;
-        bool over_voltage = false;
         bool contention = false;
     };
 
@@ -134,13 +142,16 @@ private:
     void shared_pins(PinCodes& pins) const;
     std::uint16_t oe_code(int socket) const;
     bool vpp_reaches(int socket, int package_pins) const;
+    void tell(int socket, const std::uint16_t* device_codes, bool all);
+    void check_ratings(int socket, const std::uint16_t* device_codes, std::uint32_t changed);
+    void take_pulse_notes(int socket);
     void record(std::uint16_t port, std::uint8_t value, Access access, AccessNote note);
     void write_control(std::uint8_t value);
     void drive_port_c(std::uint8_t before_lines);
     void update_sockets();
     void check_hazards(int socket, bool drives_bus);
-    void raise(int socket, HazardKind kind, bool now, bool& was, std::uint16_t mv = 0,
-               std::uint16_t rating = 0);
+    void raise(int socket, HazardKind kind, bool now, bool& was);
+    Hazard hazard_now(int socket, HazardKind kind) const;
     void log_pins();
 
     platform::BiosClock& clock_;
@@ -153,7 +164,6 @@ private:
     std::array<SocketDevice*, kMaxSockets> devices_{};
     std::array<SocketState, kMaxSockets> sockets_{};
     bool socket_contention_ = false;
-    PinCodes shared_{};                   // the pins every socket shares, as last told
     std::uint64_t last_signals_ = ~0ull;  // the card's outputs when the sockets were last told
     bool replug_ = false;                 // a socket changed hands: tell them all again
 
@@ -167,6 +177,7 @@ private:
     std::vector<PinChange> pin_log_;
 
     std::vector<Hazard> hazards_;
+    std::vector<CardStress> stress_log_;
 };
 
 }  // namespace sim

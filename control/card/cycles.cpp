@@ -2,6 +2,7 @@
 
 #include "control/card/delay.h"
 #include "control/card/program_algorithm.h"
+#include "control/card/settle.h"
 
 namespace control {
 
@@ -60,33 +61,49 @@ void pulse_wait(CycleContext& ctx) {
     }
 }
 
+namespace {
+
+// Setup and hold: Vpp, OE and the data stay put around the pulse for the devices' minimum.
+void setup_hold(CycleContext& ctx) { settle_ns(ctx.timing.clock, kPulseSetupHoldNs); }
+
+}  // namespace
+
 void pulse_ce_high(CycleContext& ctx) {
     vpp_on(ctx.card);
+    setup_hold(ctx);
     set_port_a_bit(ctx.card, PA_CE, false);
     pulse_wait(ctx);
     set_port_a_bit(ctx.card, PA_CE, true);
+    setup_hold(ctx);
     vpp_off(ctx.card);
 }
 
+// CE is the pulse of the 2 KB CMOS parts, PGM that of the others.
 void pulse_pgm(CycleContext& ctx) {
+    setup_hold(ctx);
     set_port_a_bit(ctx.card, PA_CE, true);
     set_port_a_bit(ctx.card, PA_PGM, true);
     pulse_wait(ctx);
     set_port_a_bit(ctx.card, PA_PGM, false);
     set_port_a_bit(ctx.card, PA_CE, false);
+    setup_hold(ctx);
 }
 
 void pulse_ce(CycleContext& ctx) {
+    setup_hold(ctx);
     set_port_a_bit(ctx.card, PA_CE, true);
     pulse_wait(ctx);
     set_port_a_bit(ctx.card, PA_CE, false);
+    setup_hold(ctx);
 }
 
 void pulse_ce_vpp(CycleContext& ctx) {
     vpp_on(ctx.card);
+    setup_hold(ctx);
     set_port_a_bit(ctx.card, PA_CE, true);
     pulse_wait(ctx);
     set_port_a_bit(ctx.card, PA_CE, false);
+    setup_hold(ctx);
     vpp_off(ctx.card);
 }
 

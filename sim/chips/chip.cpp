@@ -74,26 +74,38 @@ void Chip::load(std::span<const std::uint8_t> bytes) {
     for (std::size_t a = 0; a < stuck_.size(); ++a) contents_[a] |= stuck_[a];
 }
 
+void Chip::over_rating(int, std::uint16_t, bool card_stress) {
+    if (card_stress) {
+        ++stress_count_;
+    } else if (!faults_.damaged) {
+        faults_.damaged = true;  // for good
+    }
+    ++revision_;
+}
+
+bool Chip::can_program(std::uint16_t vcc_mv, std::uint16_t vpp_mv) const {
+    for (const ProgramMode& mode : model_.program_modes()) {
+        if (mode.vcc.holds(vcc_mv) && mode.vpp.holds(vpp_mv)) return true;
+    }
+    return false;
+}
+
+void Chip::note(std::uint64_t time_ns, PulseRule rule, int pin, std::uint64_t measured_ns) {
+    const std::uint64_t min = rule == PulseRule::FloatingData ? 0 : kSetupHoldNs;
+    notes_.push_back(PulseNote{time_ns, rule, pin, measured_ns, min});
+}
+
 void Chip::pins_changed(const PinSet& pins, std::uint32_t changed, std::uint64_t time_ns) {
     const std::uint16_t* codes = pins.codes();
     auto code = [codes](int pin) { return codes[pin - 1]; };
 
-    if (!faults_.damaged) {
-        for (std::uint32_t bits = changed; bits; bits &= bits - 1) {
-            const std::uint16_t c = code(std::countr_zero(bits));
-            if (c != PinSet::kFloatingCode && c > model_.rating_mv) {
-                faults_.damaged = true;  // for good
-                ++revision_;
-                break;
-            }
-        }
-    }
     if (changed & address_pins_) {
         std::uint32_t address = 0;
         for (int k = 0; k < address_lines_; ++k)
             address |= static_cast<std::uint32_t>(is_high(code(pins_.address[k]))) << k;
         address_ = address;
     }
+    bool data_moved = false;
     if (changed & data_pins_) {
         std::uint8_t data = 0;
         bool driven = true;
@@ -102,8 +114,26 @@ void Chip::pins_changed(const PinSet& pins, std::uint32_t changed, std::uint64_t
             driven = driven && c != PinSet::kFloatingCode;
             data |= static_cast<std::uint8_t>(is_high(c) << k);
         }
+        data_moved = data != data_ || driven != data_driven_;
         data_ = data;
         data_driven_ = driven;
+        if (data_moved) data_since_ = time_ns;
+    }
+    const bool vpp_moved = changed >> pins_.vpp & 1;
+    const bool oe_moved = pins_.oe != pins_.vpp && (changed >> pins_.oe & 1);
+    if (vpp_moved) vpp_since_ = time_ns;
+    if (oe_moved) oe_since_ = time_ns;
+
+    // Hold times after the last pulse that counted.
+    if (hold_open_) {
+        const std::uint64_t after = time_ns - hold_from_;
+        if (after >= kSetupHoldNs) {
+            hold_open_ = false;
+        } else {
+            if (vpp_moved) note(hold_from_, PulseRule::VppHold, pins_.vpp, after);
+            if (oe_moved) note(hold_from_, PulseRule::OeHold, pins_.oe, after);
+            if (data_moved) note(hold_from_, PulseRule::DataHold, pins_.data[0], after);
+        }
     }
 
     // The address latch is open while CE is high and holds from CE's falling edge.
@@ -112,26 +142,23 @@ void Chip::pins_changed(const PinSet& pins, std::uint32_t changed, std::uint64_t
     enabled_ = enabled;
     const std::uint32_t address = model_.address_latch ? latched_ : address_;
 
-    const int mode = model_.mode_at(mv_of(code(pins_.vcc)));
+    const std::uint16_t vcc = mv_of(code(pins_.vcc));
+    const std::uint16_t vpp = mv_of(code(pins_.vpp));
     const std::uint16_t pulse_code = code(pins_.pulse);
     const bool pulse_on = pins_.pulse_active_high ? is_high(pulse_code) : is_low(pulse_code);
-    const bool programming = !faults_.damaged && mode >= 0 &&
-                             model_.vpp.holds(mv_of(code(pins_.vpp))) && is_high(code(pins_.oe)) &&
-                             pulse_on && (!separate_pulse_ || enabled);
+    const bool programming = !faults_.damaged && can_program(vcc, vpp) &&
+                             is_high(code(pins_.oe)) && pulse_on && (!separate_pulse_ || enabled);
 
     if (pulse_.active) {
-        if (!programming) {
-            end_pulse(time_ns);
-        } else if (address != pulse_.address || data_ != pulse_.data || !data_driven_ ||
-                   mode != pulse_.mode) {
-            pulse_.spoiled = true;
-        }
-    } else if (programming) {
-        pulse_ = Pulse{true, !data_driven_, mode, time_ns, address, data_};
+        const bool moved = address != pulse_.address || data_moved || vcc != pulse_.vcc_mv ||
+                           vpp != pulse_.vpp_mv;
+        if (!programming || moved) end_pulse(time_ns, vpp_moved, oe_moved, data_moved);
     }
+    if (programming && !pulse_.active) start_pulse(time_ns, address, vcc, vpp);
 
-    const bool powered = mode >= 0 || model_.read_vcc.holds(mv_of(code(pins_.vcc)));
-    const bool verifying = pins_.verify_by_oe_under_vpp && model_.vpp.holds(mv_of(code(pins_.vpp)));
+    bool powered = model_.read_vcc.holds(vcc);
+    for (const ProgramMode& mode : model_.program_modes()) powered = powered || mode.vcc.holds(vcc);
+    const bool verifying = pins_.verify_by_oe_under_vpp && model_.vpp.holds(vpp);
     const bool reads = powered && (enabled || verifying) && is_low(code(pins_.oe)) &&
                        !(separate_pulse_ && pulse_on);
     if (reads) {
@@ -141,11 +168,40 @@ void Chip::pins_changed(const PinSet& pins, std::uint32_t changed, std::uint64_t
     }
 }
 
-void Chip::end_pulse(std::uint64_t time_ns) {
+void Chip::start_pulse(std::uint64_t time_ns, std::uint32_t address, std::uint16_t vcc_mv,
+                       std::uint16_t vpp_mv) {
+    pulse_ = Pulse{true, time_ns, address, data_, !data_driven_, vcc_mv, vpp_mv, {}, 0};
+    auto setup = [&](PulseRule rule, int pin, std::uint64_t since) {
+        if (time_ns - since < kSetupHoldNs)
+            pulse_.setup[pulse_.setup_count++] = {time_ns, rule, pin, time_ns - since, kSetupHoldNs};
+    };
+    setup(PulseRule::VppSetup, pins_.vpp, vpp_since_);
+    if (pins_.oe != pins_.vpp) setup(PulseRule::OeSetup, pins_.oe, oe_since_);
+    if (data_driven_) setup(PulseRule::DataSetup, pins_.data[0], data_since_);
+}
+
+// A pulse counts when it is as long as the shortest pulse of a mode its supplies were in; only
+// then does it program, and only then do its setup and hold times matter.
+void Chip::end_pulse(std::uint64_t time_ns, bool vpp_moved, bool oe_moved, bool data_moved) {
     pulse_.active = false;
-    if (pulse_.spoiled || faults_.damaged) return;
-    if (time_ns - pulse_.start_ns < model_.modes[pulse_.mode].min_pulse_ns) return;
-    program(pulse_.address, pulse_.data);
+    const std::uint64_t width = time_ns - pulse_.start_ns;
+    bool counts = false;
+    for (const ProgramMode& mode : model_.program_modes()) {
+        counts = counts || (mode.vcc.holds(pulse_.vcc_mv) && mode.vpp.holds(pulse_.vpp_mv) &&
+                            width >= mode.min_pulse_ns);
+    }
+    if (!counts) return;
+    for (int i = 0; i < pulse_.setup_count; ++i) notes_.push_back(pulse_.setup[i]);
+    if (pulse_.floating) note(pulse_.start_ns, PulseRule::FloatingData, pins_.data[0], width);
+    // What changed with the very access that ended the pulse had no hold time at all.
+    if (vpp_moved) note(time_ns, PulseRule::VppHold, pins_.vpp, 0);
+    if (oe_moved) note(time_ns, PulseRule::OeHold, pins_.oe, 0);
+    if (data_moved) note(time_ns, PulseRule::DataHold, pins_.data[0], 0);
+    hold_open_ = true;
+    hold_from_ = time_ns;
+    if (faults_.damaged) return;
+    // A floating bus reads as all ones: nothing to program.
+    program(pulse_.address, pulse_.floating ? std::uint8_t{0xFF} : pulse_.data);
 }
 
 void Chip::program(std::uint32_t address, std::uint8_t data) {

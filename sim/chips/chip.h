@@ -2,8 +2,9 @@
 // A virtual EPROM in a socket of the head: it follows its pins as its datasheet describes. It
 // programs only while its own programming conditions hold for a pulse at least as long as its
 // shortest allowed pulse, and then only clears bits; it drives the data bus only while powered,
-// enabled and with its outputs enabled.
+// enabled and with its outputs enabled. It notes the setup and hold times its pulses broke.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,26 +54,42 @@ class Chip : public SocketDevice {
     // At most size() bytes.
     void load(std::span<const std::uint8_t> bytes);
 
-    // Counts every change of the contents or of the damage, for whoever keeps the chip.
+    // Counts every change of the contents, the damage or the stress, for whoever keeps the chip.
     std::uint64_t revision() const { return revision_; }
 
+    // How often the card's own wiring put a pin of it above its rating (never damage).
+    std::uint64_t stress_count() const { return stress_count_; }
+    void set_stress_count(std::uint64_t count) { stress_count_ = count; }
+
     int package_pins() const override;
-    std::uint16_t vpp_rating_mv() const override { return model_.rating_mv; }
+    std::uint16_t pin_rating_mv(int pin) const override { return model_.pin_rating_mv(pin); }
+    int vcc_pin() const override { return pins_.vcc; }
     void pins_changed(const PinSet& pins, std::uint32_t changed, std::uint64_t time_ns) override;
     std::optional<std::uint8_t> data_out() const override { return out_; }
+    void over_rating(int pin, std::uint16_t mv, bool card_stress) override;
+    std::span<const PulseNote> pulse_notes() const override { return notes_; }
 
   private:
+    // A pulse lasts while the programming conditions hold with the same address, data and
+    // supplies; a change of any of them ends it and starts another.
     struct Pulse {
         bool active = false;
-        bool spoiled = false;  // address or data moved during the pulse, or data not driven
-        int mode = 0;
         std::uint64_t start_ns = 0;
         std::uint32_t address = 0;
         std::uint8_t data = 0xFF;
+        bool floating = false;  // nobody drove the data bus
+        std::uint16_t vcc_mv = 0;
+        std::uint16_t vpp_mv = 0;
+        std::array<PulseNote, 3> setup{};  // setup times it broke, noted if the pulse counts
+        int setup_count = 0;
     };
 
     void program(std::uint32_t address, std::uint8_t data);
-    void end_pulse(std::uint64_t time_ns);
+    bool can_program(std::uint16_t vcc_mv, std::uint16_t vpp_mv) const;
+    void start_pulse(std::uint64_t time_ns, std::uint32_t address, std::uint16_t vcc_mv,
+                     std::uint16_t vpp_mv);
+    void end_pulse(std::uint64_t time_ns, bool vpp_moved, bool oe_moved, bool data_moved);
+    void note(std::uint64_t time_ns, PulseRule rule, int pin, std::uint64_t measured_ns);
 
     const ChipModel& model_;
     const PinMap& pins_;
@@ -81,6 +98,7 @@ class Chip : public SocketDevice {
     std::vector<std::uint8_t> stuck_;         // per cell, when any bits are stuck
     std::vector<std::uint8_t> pulse_counts_;  // per cell, when the chip is slow
     std::uint64_t revision_ = 0;
+    std::uint64_t stress_count_ = 0;
 
     // Fixed by the pinout and the size, for the work done on every pin change.
     std::uint32_t address_pins_ = 0;  // bit n set for pin n
@@ -95,6 +113,14 @@ class Chip : public SocketDevice {
     bool data_driven_ = false;
     Pulse pulse_;
     std::optional<std::uint8_t> out_;
+
+    // When Vpp, OE and the data last changed, and when the last pulse that counted ended.
+    std::uint64_t vpp_since_ = 0;
+    std::uint64_t oe_since_ = 0;
+    std::uint64_t data_since_ = 0;
+    bool hold_open_ = false;
+    std::uint64_t hold_from_ = 0;
+    std::vector<PulseNote> notes_;
 };
 
 // Empty when `faults` suit `model`, else why not (e.g. an address beyond the chip).

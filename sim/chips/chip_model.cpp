@@ -10,63 +10,116 @@ constexpr std::uint32_t kMs = 1000000;
 constexpr std::uint32_t kUs = 1000;
 
 // Low address byte on pins 10 to 3 of the 28-pin parts, 8 to 1 of the 24-pin ones.
+constexpr std::array<std::uint8_t, 16> kAddress24 = {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 19, 21};
+constexpr std::array<std::uint8_t, 8> kData24 = {9, 10, 11, 13, 14, 15, 16, 17};
+constexpr std::array<std::uint8_t, 16> kAddress28 = {10, 9, 8, 7, 6, 5, 4, 3,
+                                                     25, 24, 21, 23, 2, 26, 27, 1};
+constexpr std::array<std::uint8_t, 8> kData28 = {11, 12, 13, 15, 16, 17, 18, 19};
+
+// In the order of `Pinout`.
 constexpr std::array<PinMap, 7> kPinMaps = {{
-    {24, 11, {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 19}, {9, 10, 11, 13, 14, 15, 16, 17},
-     24, 21, 18, 20, 18, true, "CE/PGM (pin 18) high", false},
-    {24, 11, {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 19}, {9, 10, 11, 13, 14, 15, 16, 17},
-     24, 21, 18, 20, 18, false, "CE/PGM (pin 18) low", false},
-    {24, 12, {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 19, 21}, {9, 10, 11, 13, 14, 15, 16, 17},
-     24, 20, 18, 20, 18, false, "CE (pin 18) low", false},
-    {28, 14, {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26}, {11, 12, 13, 15, 16, 17, 18, 19},
-     28, 1, 20, 22, 27, false, "PGM (pin 27) low", false},
-    {28, 15, {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26, 27}, {11, 12, 13, 15, 16, 17, 18, 19},
-     28, 1, 20, 22, 20, false, "CE (pin 20) low", true},
-    {28, 14, {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26}, {11, 12, 13, 15, 16, 17, 18, 19},
-     28, 1, 20, 22, 20, false, "CE (pin 20) low", true},
-    {28, 16, {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26, 27, 1},
-     {11, 12, 13, 15, 16, 17, 18, 19}, 28, 22, 20, 22, 20, false, "CE (pin 20) low", false},
+    {.package = 24, .address_lines = 11, .address = kAddress24, .data = kData24,
+     .vcc = 24, .vpp = 21, .enable = 18, .oe = 20, .pulse = 18, .pulse_active_high = true,
+     .pulse_name = "CE/PGM (pin 18) high", .verify_by_oe_under_vpp = false},
+    {.package = 24, .address_lines = 11, .address = kAddress24, .data = kData24,
+     .vcc = 24, .vpp = 21, .enable = 18, .oe = 20, .pulse = 18, .pulse_active_high = false,
+     .pulse_name = "CE/PGM (pin 18) low", .verify_by_oe_under_vpp = false},
+    {.package = 24, .address_lines = 12, .address = kAddress24, .data = kData24,
+     .vcc = 24, .vpp = 20, .enable = 18, .oe = 20, .pulse = 18, .pulse_active_high = false,
+     .pulse_name = "CE (pin 18) low", .verify_by_oe_under_vpp = false},
+    {.package = 28, .address_lines = 14, .address = kAddress28, .data = kData28,
+     .vcc = 28, .vpp = 1, .enable = 20, .oe = 22, .pulse = 27, .pulse_active_high = false,
+     .pulse_name = "PGM (pin 27) low", .verify_by_oe_under_vpp = false},
+    {.package = 28, .address_lines = 15, .address = kAddress28, .data = kData28,
+     .vcc = 28, .vpp = 1, .enable = 20, .oe = 22, .pulse = 20, .pulse_active_high = false,
+     .pulse_name = "CE (pin 20) low", .verify_by_oe_under_vpp = true},
+    {.package = 28, .address_lines = 14, .address = kAddress28, .data = kData28,
+     .vcc = 28, .vpp = 1, .enable = 20, .oe = 22, .pulse = 20, .pulse_active_high = false,
+     .pulse_name = "CE (pin 20) low", .verify_by_oe_under_vpp = true},
+    {.package = 28, .address_lines = 16, .address = kAddress28, .data = kData28,
+     .vcc = 28, .vpp = 22, .enable = 20, .oe = 22, .pulse = 20, .pulse_active_high = false,
+     .pulse_name = "CE (pin 20) low", .verify_by_oe_under_vpp = false},
 }};
 
 struct VppClass {
     std::string_view name;
-    VoltageRange window;
+    VoltageRange window;        // for standard and intelligent pulses
+    VoltageRange quick_window;  // for quick pulses
     std::uint16_t rating_mv;
 };
 
 // The window each class programs in: nominal +-1 V at 25 V, +-0.5 V at 21 V; the 12.5 V parts
-// take 12.5 +-0.3 V and, for quick pulses, 12.75 +-0.25 V; the CMOS parts of the NMC27C family
-// take 13.0 +-0.25 V or 12.5 +-0.3 V. The rating is the datasheet's absolute maximum on Vpp.
-constexpr VppClass k25V{"25V", {24000, 26000}, 26500};
-constexpr VppClass k21V{"21V", {20500, 21500}, 22000};
-constexpr VppClass k12V5{"12.5V", {12200, 13000}, 14000};
-constexpr VppClass kNs13V{"13.0V", {12750, 13250}, 14000};
-constexpr VppClass kNs12V5{"12.5V", {12200, 12800}, 14000};
+// take 12.5 +-0.3 V with standard and intelligent pulses and 12.75 +-0.25 V with quick ones;
+// the CMOS parts of the NMC27C family take 13.0 +-0.25 V or 12.5 +-0.3 V. The rating is the
+// datasheet's absolute maximum on Vpp.
+constexpr VppClass k25V{"25V", {24000, 26000}, {24000, 26000}, 26500};
+constexpr VppClass k21V{"21V", {20500, 21500}, {20500, 21500}, 22000};
+constexpr VppClass k12V5{"12.5V", {12200, 12800}, {12500, 13000}, 14000};
+constexpr VppClass kNs13V{"13.0V", {12750, 13250}, {12750, 13250}, 14000};
+constexpr VppClass kNs12V5{"12.5V", {12200, 12800}, {12200, 12800}, 14000};
+
+enum class PulseKind : std::uint8_t { Standard, Intelligent, Quick };
+
+struct TechMode {
+    VoltageRange vcc;
+    std::uint32_t min_pulse_ns;
+    PulseKind kind;
+};
 
 struct Technology {
     VoltageRange read_vcc;
-    std::array<ProgramMode, 2> modes;
+    std::array<TechMode, ChipModel::kMaxModes> modes;
     int mode_count;
+    std::uint16_t signal_rating_mv;
+    std::uint16_t a9_rating_mv;
 };
 
 // NMOS parts read at 5 V +-5% and take standard 50 ms pulses (45 ms at least) at that Vcc; the
 // later ones also take intelligent 1 ms pulses at 6.0 +-0.25 V. CMOS parts read at 5 V +-10%
-// and also take quick 100 us pulses at up to 6.5 V. The NMC27C parts program only fast, at
-// 6.25 +-0.25 V.
+// and also take quick 100 us pulses at 6.25 +-0.25 V. The NMC27C parts program only fast, at
+// 6.25 +-0.25 V. Signal pins are rated about 1 V above Vcc, Vcc itself 7 V; the parts with an
+// identifier mode take 13.5 V (the NMC27C parts 14 V) on A9.
 constexpr VoltageRange kVcc5Percent{4750, 5250};
 constexpr VoltageRange kVcc10Percent{4500, 5500};
-constexpr ProgramMode kStandard{kVcc5Percent, 45 * kMs};
-constexpr Technology kNmosStandard{kVcc5Percent, {kStandard, {}}, 1};
-constexpr Technology kNmosIntelligent{kVcc5Percent, {kStandard, {{5750, 6250}, 950 * kUs}}, 2};
-constexpr Technology kCmos{kVcc10Percent, {kStandard, {{5750, 6500}, 95 * kUs}}, 2};
-constexpr Technology kNsCmos{kVcc10Percent, {ProgramMode{{6000, 6500}, 95 * kUs}, {}}, 1};
+constexpr std::uint16_t kVccRatingMv = 7000;
+constexpr TechMode kStandard{kVcc5Percent, 45 * kMs, PulseKind::Standard};
+constexpr TechMode kIntelligent{{5750, 6250}, 950 * kUs, PulseKind::Intelligent};
+constexpr TechMode kQuick{{6000, 6500}, 95 * kUs, PulseKind::Quick};
+constexpr Technology kNmosStandard{kVcc5Percent, {kStandard}, 1, 6000, 6000};
+constexpr Technology kNmosIntelligent{kVcc5Percent, {kStandard, kIntelligent}, 2, 6000, 13500};
+constexpr Technology kCmos{kVcc10Percent, {kStandard, kIntelligent, kQuick}, 3, 6500, 13500};
+constexpr Technology kNsCmos{kVcc10Percent, {kQuick}, 1, 6500, 14000};
 
 constexpr ChipModel model(std::string_view name, int family, int row, std::string_view type,
                           std::uint32_t size, Pinout pinout, const VppClass& vpp,
                           const Technology& tech, bool latch = false) {
     constexpr std::array<std::string_view, 3> kFamilies = {"27/27C", "87C", "NMC27C"};
-    return ChipModel{name,          family,     kFamilies[family], row,        type,
-                     size,          pinout,     vpp.name,          vpp.window, vpp.rating_mv,
-                     tech.read_vcc, tech.modes, tech.mode_count,   latch};
+    std::array<ProgramMode, ChipModel::kMaxModes> modes{};
+    VoltageRange any_vpp{UINT16_MAX, 0};
+    for (int m = 0; m < tech.mode_count; ++m) {
+        const TechMode& t = tech.modes[m];
+        const VoltageRange window = t.kind == PulseKind::Quick ? vpp.quick_window : vpp.window;
+        modes[m] = ProgramMode{t.vcc, window, t.min_pulse_ns};
+        any_vpp.min_mv = window.min_mv < any_vpp.min_mv ? window.min_mv : any_vpp.min_mv;
+        any_vpp.max_mv = window.max_mv > any_vpp.max_mv ? window.max_mv : any_vpp.max_mv;
+    }
+    return ChipModel{.name = name,
+                     .family_index = family,
+                     .family = kFamilies[family],
+                     .type_row = row,
+                     .type = type,
+                     .size = size,
+                     .pinout = pinout,
+                     .vpp_name = vpp.name,
+                     .vpp = any_vpp,
+                     .ratings = {.signal_mv = tech.signal_rating_mv,
+                                 .vcc_mv = kVccRatingMv,
+                                 .vpp_mv = vpp.rating_mv,
+                                 .a9_mv = tech.a9_rating_mv},
+                     .read_vcc = tech.read_vcc,
+                     .modes = modes,
+                     .mode_count = tech.mode_count,
+                     .address_latch = latch};
 }
 
 using enum Pinout;
@@ -118,6 +171,14 @@ std::string_view trimmed(std::string_view text) {
 }
 
 }  // namespace
+
+std::uint16_t ChipModel::pin_rating_mv(int pin) const {
+    const PinMap& map = pins();
+    if (pin == map.vpp) return ratings.vpp_mv;
+    if (pin == map.vcc) return ratings.vcc_mv;
+    if (pin == map.address[9]) return ratings.a9_mv;
+    return ratings.signal_mv;
+}
 
 const PinMap& pin_map(Pinout pinout) {
     return kPinMaps[static_cast<std::size_t>(pinout)];

@@ -48,14 +48,29 @@ struct VoltageRange {
     bool holds(std::uint16_t mv) const { return mv >= min_mv && mv <= max_mv; }
 };
 
-// One way the datasheet allows the device to be programmed: Vcc in `vcc`, program pulses of at
-// least `min_pulse_ns`.
+// One way the datasheet allows the device to be programmed: Vcc in `vcc`, Vpp in `vpp`, program
+// pulses of at least `min_pulse_ns`.
 struct ProgramMode {
     VoltageRange vcc;
+    VoltageRange vpp;
     std::uint32_t min_pulse_ns = 0;
 };
 
+// The absolute maximum ratings of the datasheet, by the role of the pin.
+struct PinRatings {
+    std::uint16_t signal_mv;  // address, data and control inputs, and the outputs
+    std::uint16_t vcc_mv;
+    std::uint16_t vpp_mv;  // the Vpp pin, or the OE/Vpp pin that carries it
+    std::uint16_t a9_mv;   // A9, raised for the identifier mode on the parts that have one
+};
+
+// Setup and hold times around a program pulse: Vpp (or OE/Vpp), OE and the data must be stable
+// this long before the pulse starts and after it ends.
+constexpr std::uint32_t kSetupHoldNs = 2000;
+
 struct ChipModel {
+    static constexpr int kMaxModes = 3;
+
     std::string_view name;    // e.g. "2764A"
     int family_index;         // the programmer's device family: 0 "27/27C", 1 "87C", 2 "NMC27C"
     std::string_view family;  // ... by name
@@ -64,10 +79,10 @@ struct ChipModel {
     std::uint32_t size;       // bytes
     Pinout pinout;
     std::string_view vpp_name;  // the nominal programming voltage, e.g. "12.5V"
-    VoltageRange vpp;           // Vpp within which a pulse programs
-    std::uint16_t rating_mv;    // the most any pin may carry; above it the device is damaged
-    VoltageRange read_vcc;      // Vcc at which it reads (it also reads, to verify, in any mode)
-    std::array<ProgramMode, 2> modes;
+    VoltageRange vpp;           // Vpp that any of its modes programs with
+    PinRatings ratings;
+    VoltageRange read_vcc;  // Vcc at which it reads (it also reads, to verify, in any mode)
+    std::array<ProgramMode, kMaxModes> modes;
     int mode_count;
     bool address_latch;  // addresses latched at the falling edge of CE (ALE/CE)
 
@@ -75,13 +90,8 @@ struct ChipModel {
     std::span<const ProgramMode> program_modes() const {
         return {modes.data(), static_cast<std::size_t>(mode_count)};
     }
-    // The mode whose Vcc range holds `vcc_mv`, or -1.
-    int mode_at(std::uint16_t vcc_mv) const {
-        for (int m = 0; m < mode_count; ++m) {
-            if (modes[m].vcc.holds(vcc_mv)) return m;
-        }
-        return -1;
-    }
+    // The rating of a pin (1 to the package's pin count).
+    std::uint16_t pin_rating_mv(int pin) const;
 };
 
 // Every model, in the order of the programmer's families and type tables.

@@ -136,6 +136,7 @@ struct SocketEntry {
     std::uint64_t checksum = 0;
     bool has_checksum = false;
     ChipFaults faults;
+    std::uint64_t stress = 0;
 };
 
 }  // namespace
@@ -266,6 +267,9 @@ bool Head::load(std::string& error) {
                 {static_cast<std::uint32_t>(value), static_cast<std::uint8_t>(bits)});
         } else if (key == "damaged" && args == 0) {
             entry->faults.damaged = true;
+        } else if (key == "stress" && args == 1) {
+            if (!parse_number(words[1], 10, UINT64_MAX / 2, entry->stress))
+                return fail("bad stress count '" + words[1] + "'");
         } else {
             return fail("cannot make sense of '" + key + "' with " + std::to_string(args) +
                         " value(s)");
@@ -300,6 +304,7 @@ bool Head::load(std::string& error) {
         }
         auto chip = std::make_unique<Chip>(*e.model, e.faults);
         chip->load(bytes);
+        chip->set_stress_count(e.stress);
         if (chip->checksum() != e.checksum) {
             return fail_whole(which + e.file + " does not match its checksum " +
                               hex(static_cast<std::uint32_t>(e.checksum), 4));
@@ -360,6 +365,9 @@ std::string Head::description() const {
             text += "stuck " + hex(stuck.address, 4) + " " + hex(stuck.bits, 2) +
                     "  # address, bits that never program\n";
         if (f.damaged) text += "damaged\n";
+        if (chip->stress_count())
+            text += "stress " + std::to_string(chip->stress_count()) +
+                    "  # times the card put Vpp above a pin's rating (not damage)\n";
     }
     return text;
 }

@@ -53,11 +53,13 @@ public:
         std::uint64_t time_ns;
     };
 
+    // `rating_mv`: every pin's.
     FakeDevice(int package, std::uint16_t rating_mv, std::uint8_t value = 0x5A)
         : package_(package), rating_mv_(rating_mv), value_(value) {}
 
     int package_pins() const override { return package_; }
-    std::uint16_t vpp_rating_mv() const override { return rating_mv_; }
+    std::uint16_t pin_rating_mv(int) const override { return rating_mv_; }
+    int vcc_pin() const override { return package_; }
     void pins_changed(const sim::PinSet& pins, std::uint32_t changed,
                       std::uint64_t time_ns) override {
         calls.push_back(Call{pins, changed, time_ns});

@@ -106,26 +106,87 @@ TEST_F(CardTest, VppWithoutVccIsAHazardOnlyWithADeviceItReaches) {
     EXPECT_EQ(card.hazards()[1].socket, 0);
 
     card.clear_hazards();
-    out(kPortA, 0x00);  // Vcc with Vpp: fine
+    out(kPortA, 0x01);  // Vcc with Vpp, the 24-pin device selected: fine
+    out(kPortA, 0x30);
+    EXPECT_TRUE(card.hazards().empty()) << card.hazard_report();
+
+    // A 24-pin device has its own Vcc on socket pin 26: while that carries A13, Vcc on pin 28
+    // does not reach it, and Vpp on its pin 22 finds it unpowered.
+    out(kPortA, 0x00);
+    ASSERT_EQ(kinds(card.hazards()), std::vector{HazardKind::VppWithoutVcc});
+    EXPECT_EQ(card.hazards()[0].socket, 0);
+    out(kPortA, 0x30);
+    card.clear_hazards();
+    out(kLatch, 0x28);  // pin 26 carries Vcc
+    out(kPortA, 0x00);
     out(kPortA, 0x30);
     EXPECT_TRUE(card.hazards().empty()) << card.hazard_report();
 }
 
-TEST_F(CardTest, VppAboveTheDeviceRatingIsAHazard) {
+TEST_F(CardTest, VppAboveAPinsRatingIsAHazardOnThatPin) {
     FakeDevice device(28, 13500);
     card.plug(0, device);
     rest();
     for (std::uint8_t level = 0; level < 4; ++level) {
         out(kLatch, 0x08 | level);
-        out(kPortA, 0x00);  // Vcc and Vpp on
+        out(kPortA, 0x00);  // Vcc and Vpp on: pin 1, and pin 22 of the socket not selected
         out(kPortA, 0x30);
     }
-    ASSERT_EQ(kinds(card.hazards()), (std::vector{HazardKind::OverVoltage,
-                                                   HazardKind::OverVoltage}));
-    EXPECT_EQ(card.hazards()[0].mv, 21000);
-    EXPECT_EQ(card.hazards()[0].rating_mv, 13500);
-    EXPECT_EQ(card.hazards()[1].mv, 25000);
-    EXPECT_NE(card.hazard_report().find("socket 1: 21.00 V on a device rated for 13.50 V"),
+    ASSERT_EQ(card.hazards().size(), 4u) << card.hazard_report();
+    const std::pair<int, std::uint16_t> expected[] = {{1, 21000}, {22, 21000}, {1, 25000},
+                                                      {22, 25000}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(card.hazards()[i].kind, HazardKind::OverVoltage);
+        EXPECT_EQ(card.hazards()[i].pin, expected[i].first) << i;
+        EXPECT_EQ(card.hazards()[i].mv, expected[i].second) << i;
+        EXPECT_EQ(card.hazards()[i].rating_mv, 13500);
+    }
+    EXPECT_NE(card.hazard_report().find("socket 1 pin 1: 21.00 V on a pin rated for 13.50 V"),
               std::string::npos)
         << card.hazard_report();
+}
+
+// A device whose pins are rated as a 12.5 V part with a plain OE on pin 22 (Vpp on pin 1).
+class RatedDevice : public FakeDevice {
+public:
+    RatedDevice() : FakeDevice(28, 6500) {}
+    std::uint16_t pin_rating_mv(int pin) const override {
+        return pin == 1 ? 14000 : pin == 28 ? 7000 : 6500;
+    }
+    void over_rating(int pin, std::uint16_t mv, bool card_stress) override {
+        over.push_back({pin, mv, card_stress});
+    }
+    struct Over {
+        int pin;
+        std::uint16_t mv;
+        bool card_stress;
+        bool operator==(const Over&) const = default;
+    };
+    std::vector<Over> over;
+};
+
+TEST_F(CardTest, VppOnPin22OfASocketNotSelectedIsTheCardsStressNotAHazard) {
+    RatedDevice device;
+    rest(0x0C);
+    card.plug(1, device);
+    card.set_tracing(true);
+    out(kPortA, 0x00);  // Vcc and Vpp on, no socket selected: 12.5 V on pins 1 and 22
+    out(kPortA, 0x02);  // socket 2 selected: pin 22 low
+    out(kPortA, 0x00);  // ... and back to Vpp
+    out(kPortA, 0x30);
+    EXPECT_TRUE(card.hazards().empty()) << card.hazard_report();
+    EXPECT_EQ(card.stress_count(1), 2u);
+    ASSERT_EQ(card.stress_log().size(), 2u);
+    EXPECT_EQ(card.stress_log()[0].pin, 22);
+    EXPECT_EQ(card.stress_log()[0].mv, 12500);
+    EXPECT_EQ(card.stress_log()[0].rating_mv, 6500);
+    EXPECT_EQ(device.over, (std::vector<RatedDevice::Over>{{22, 12500, true}, {22, 12500, true}}));
+
+    // Vpp on an address pin (A11 on pin 23 under the 2 KB routing) is the program's doing.
+    out(kLatch, 0x1C);
+    out(kPortA, 0x00);
+    ASSERT_EQ(kinds(card.hazards()), std::vector{HazardKind::OverVoltage});
+    EXPECT_EQ(card.hazards()[0].pin, 23);
+    EXPECT_EQ(card.hazards()[0].mv, 12500);
+    EXPECT_EQ(device.over.back(), (RatedDevice::Over{23, 12500, false}));
 }

@@ -165,9 +165,9 @@ TEST_F(ToolTest, InsertLoadDumpEraseRemove) {
     EXPECT_EQ(r.out,
               "head eprom4.head, 4 sockets\n"
               "  1  NMC27C64-12.5 NMC27C x64       8 KB  programmed  checksum DE05\n"
-              "  2  87C64         87C x64          8 KB  blank       checksum E000  DAMAGED\n"
+              "  2  87C64         87C x64          8 KB  damaged     checksum E000\n"
               "  3  empty\n"
-              "  4  87C64         87C x64          8 KB  blank       checksum E000  DAMAGED\n");
+              "  4  87C64         87C x64          8 KB  damaged     checksum E000\n");
 
     r = tool({"erase", "all"});  // the chips there are; socket 3 is empty
     EXPECT_EQ(r.out,

@@ -28,8 +28,9 @@ const char* const kUsage =
     "with a blank 2764A (27/27C x64A) in every socket.\n"
     "\n"
     "Commands:\n"
-    "  show                  the sockets: model, blank or programmed, checksum (the 16-bit\n"
-    "                        sum of the bytes), faults and damage (the default command)\n"
+    "  show                  the sockets: model, blank, programmed or damaged, checksum (the\n"
+    "                        16-bit sum of the bytes), faults and the card's stress (the\n"
+    "                        default command)\n"
     "  models                the chip models: name, family and type, size, package, Vpp and\n"
     "                        program pulse\n"
     "  insert SOCKET MODEL   put a blank chip into SOCKET, replacing what is there\n"
@@ -166,11 +167,12 @@ std::string socket_name(int socket) {
     return "socket " + std::to_string(socket + 1);
 }
 
-std::string faults_text(const sim::Chip& chip) {
+// `with_damage`: the damage too, where nothing else tells it.
+std::string faults_text(const sim::Chip& chip, bool with_damage = true) {
     const sim::ChipFaults& f = chip.faults();
     std::string text;
     auto add = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
-    if (f.damaged) add("DAMAGED");
+    if (f.damaged && with_damage) add("DAMAGED");
     if (f.slow_pulses > 1) add("slow " + std::to_string(f.slow_pulses));
     for (const sim::StuckBits& s : f.stuck)
         add("stuck " + hex(s.address, 4) + ":" + hex(s.bits, 2));
@@ -188,11 +190,15 @@ void show(const sim::Head& head) {
         }
         const sim::ChipModel& m = chip->model();
         const std::string type = std::string(m.family) + " " + std::string(m.type);
-        std::string text = faults_text(*chip);
+        std::string text = faults_text(*chip, false);
+        if (chip->stress_count())
+            text += (text.empty() ? "" : ", ") + std::string("card stress ") +
+                    std::to_string(chip->stress_count());
+        // A damaged chip reads 00 whatever it holds.
+        const char* state = chip->damaged() ? "damaged" : chip->blank() ? "blank" : "programmed";
         std::printf("  %d  %-13s %-14s %6s  %-10s  checksum %04X%s%s\n", s + 1,
-                    std::string(m.name).c_str(), type.c_str(), kilobytes(m.size).c_str(),
-                    chip->blank() ? "blank" : "programmed", chip->checksum(),
-                    text.empty() ? "" : "  ", text.c_str());
+                    std::string(m.name).c_str(), type.c_str(), kilobytes(m.size).c_str(), state,
+                    chip->checksum(), text.empty() ? "" : "  ", text.c_str());
     }
 }
 

@@ -138,3 +138,54 @@ TEST_F(CyclesTest, ReadPassHoldsCeExceptForAddressLatchedParts) {
         EXPECT_EQ(accesses(), expected) << family;
     }
 }
+
+// Both tables row by row against the device types' cycles: a wrong routine in any one row
+// programs or reads that type the wrong way.
+TEST(CycleTables, EveryTypeHasItsPulseAndItsVerifyRead) {
+    struct Row {
+        std::uint16_t family, row;
+        const char* type;
+        PulseCycle pulse;
+        VerifyReadCycle read;
+    };
+    const Row rows[] = {
+        {0, 0, "x16", pulse_ce_high, read_settled},
+        {0, 1, "x16B", pulse_pgm, read_with_ce},
+        {0, 2, "x32", pulse_ce_vpp, read_with_ce},
+        {0, 3, "x32A", pulse_ce_vpp, read_with_ce},
+        {0, 4, "x32B", pulse_ce_vpp, read_with_ce},
+        {0, 5, "x64", pulse_pgm, read_with_ce},
+        {0, 6, "x64A", pulse_pgm, read_with_ce},
+        {0, 7, "x128", pulse_pgm, read_with_ce},
+        {0, 8, "x128A", pulse_pgm, read_with_ce},
+        {0, 9, "x256", pulse_ce, read_settled},
+        {0, 10, "x256HV", pulse_ce_vpp, read_ce_settled},
+        {0, 11, "x512", pulse_ce_vpp, read_with_ce},
+        {0, 12, "x512HV", pulse_ce_vpp, read_with_ce},
+        {1, 0, "x64", pulse_pgm, read_with_ce},
+        {1, 1, "x256", pulse_ce, read_settled},
+        {2, 0, "x16B", pulse_pgm, read_with_ce},
+        {2, 1, "x32B", pulse_ce_vpp, read_with_ce},
+        {2, 2, "x64", pulse_pgm, read_with_ce},
+        {2, 3, "x128", pulse_pgm, read_with_ce},
+        {2, 4, "xCP128", pulse_ce, read_settled},
+        {2, 5, "x256", pulse_ce, read_settled},
+        {2, 6, "x256B", pulse_ce, read_settled},
+        {2, 7, "x512", pulse_ce_vpp, read_with_ce},
+        {2, 8, "x512A", pulse_ce_vpp, read_with_ce},
+        {2, 9, "x64", pulse_pgm, read_with_ce},
+    };
+    std::array<std::size_t, 3> per_family{};
+    for (const Row& r : rows) ++per_family[r.family];
+    for (std::size_t f = 0; f < 3; ++f) {
+        EXPECT_EQ(ProgramPulseTable[f].size(), per_family[f]) << f;
+        EXPECT_EQ(VerifyReadTable[f].size(), per_family[f]) << f;
+    }
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.family) + " " + r.type);
+        ASSERT_LT(r.row, ProgramPulseTable[r.family].size());
+        ASSERT_LT(r.row, VerifyReadTable[r.family].size());
+        EXPECT_EQ(ProgramPulseTable[r.family][r.row], r.pulse);
+        EXPECT_EQ(VerifyReadTable[r.family][r.row], r.read);
+    }
+}

@@ -27,7 +27,8 @@ public:
     explicit PlainChip(std::uint32_t size = 0x2000) : cells(size, 0xFF), pulses_at(size, 0) {}
 
     int package_pins() const override { return 28; }
-    std::uint16_t vpp_rating_mv() const override { return 26000; }
+    std::uint16_t pin_rating_mv(int) const override { return 26000; }
+    int vcc_pin() const override { return 28; }
     void pins_changed(const sim::PinSet& pins, std::uint32_t, std::uint64_t) override;
     std::optional<std::uint8_t> data_out() const override { return out_; }
 

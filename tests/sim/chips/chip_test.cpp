@@ -423,26 +423,95 @@ TEST(Faults, RejectedWhenTheyDoNotFitTheModel) {
     EXPECT_THROW(sim::Chip(m, {1, {{0x800, 1}}, false}), std::invalid_argument);
 }
 
-TEST(PulseSpoiled, WhenAddressOrDataMovesOrTheBusIsNotDriven) {
-    ChipBench bench;
-    sim::Chip& chip = bench.rack.plug(0, "27256");
-    PinDriver& pins = bench.pins;
-    pins.wiring(wiring_for(0x8000));
-    pins.vcc(Vcc::Raised);
-    pins.vpp(true);
-    auto pulse = [&](const std::function<void()>& midway) {
-        pins.line(Line::Ce, true);
-        pins.hold(100 * kUs);
-        midway();
-        pins.hold(100 * kUs);
-        pins.line(Line::Ce, false);
+// Setup and hold times around a quick pulse of a 27256 (CE pulsed, Vpp on pin 1, OE on pin 22),
+// each step one port access (1 us) unless held longer.
+TEST(PulseTimes, SetupAndHoldTimesBrokenAreNotedAndDataMovingSplitsThePulse) {
+    using sim::PulseRule;
+    struct Step {
+        enum What { VppOn, VppOff, Data, Release, CeLow, CeHigh, Hold } what;
+        std::uint64_t ns = 0;
     };
-    pins.seek(4);
-    pins.data(0x0F);
-    pulse([&] { pins.data(0xF0); });
-    pulse([&] { pins.seek(5); });
-    pins.release_bus();
-    pulse([] {});
-    pins.vpp(false);
-    EXPECT_TRUE(chip.blank());
+    using S = Step;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::pair<PulseRule, std::uint64_t>> notes;  // rule, measured
+        std::uint8_t programmed;
+    };
+    const std::uint64_t kWide = 100 * kUs;
+    const Case cases[] = {
+        {"every time met",
+         {{S::Data}, {S::VppOn}, {S::Hold, 2 * kUs}, {S::CeLow}, {S::Hold, kWide}, {S::CeHigh},
+          {S::Hold, 2 * kUs}, {S::VppOff}, {S::Release}},
+         {},
+         0x0F},
+        {"Vpp and OE 1 us before the pulse",
+         {{S::Data}, {S::Hold, 10 * kUs}, {S::VppOn}, {S::CeLow}, {S::Hold, kWide}, {S::CeHigh},
+          {S::Hold, 10 * kUs}, {S::VppOff}, {S::Release}},
+         {{PulseRule::VppSetup, 1000}, {PulseRule::OeSetup, 1000}},
+         0x0F},
+        {"data 1 us before the pulse",
+         {{S::VppOn}, {S::Hold, 10 * kUs}, {S::Data}, {S::CeLow}, {S::Hold, kWide}, {S::CeHigh},
+          {S::Hold, 10 * kUs}, {S::VppOff}, {S::Release}},
+         {{PulseRule::DataSetup, 1000}},
+         0x0F},
+        {"data released 1 us after the pulse",
+         {{S::Data}, {S::VppOn}, {S::Hold, 10 * kUs}, {S::CeLow}, {S::Hold, kWide}, {S::CeHigh},
+          {S::Release}, {S::Hold, 10 * kUs}, {S::VppOff}},
+         {{PulseRule::DataHold, 1000}},
+         0x0F},
+        {"Vpp off 1 us after the pulse",
+         {{S::Data}, {S::VppOn}, {S::Hold, 10 * kUs}, {S::CeLow}, {S::Hold, kWide}, {S::CeHigh},
+          {S::VppOff}, {S::Release}},
+         {{PulseRule::VppHold, 1000}, {PulseRule::OeHold, 1000}},
+         0x0F},
+        {"data moving midway: two pulses, each long enough",
+         {{S::Data}, {S::VppOn}, {S::Hold, 10 * kUs}, {S::CeLow}, {S::Hold, kWide},
+          {S::Data, 0xF0}, {S::Hold, kWide}, {S::CeHigh}, {S::Hold, 10 * kUs}, {S::VppOff},
+          {S::Release}},
+         {{PulseRule::DataHold, 0}, {PulseRule::DataSetup, 0}},
+         0x00},
+        {"data moving midway: two pulses, each too short",
+         {{S::Data}, {S::VppOn}, {S::Hold, 10 * kUs}, {S::CeLow}, {S::Hold, 60 * kUs},
+          {S::Data, 0xF0}, {S::Hold, 60 * kUs}, {S::CeHigh}, {S::Hold, 10 * kUs}, {S::VppOff},
+          {S::Release}},
+         {},
+         0xFF},
+        {"the bus floating",
+         {{S::VppOn}, {S::Hold, 10 * kUs}, {S::CeLow}, {S::Hold, kWide}, {S::CeHigh},
+          {S::Hold, 10 * kUs}, {S::VppOff}},
+         {{PulseRule::FloatingData, kWide}},
+         0xFF},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChipBench bench;
+        sim::Chip& chip = bench.rack.plug(0, "27256");
+        PinDriver& pins = bench.pins;
+        pins.wiring(wiring_for(0x8000));
+        pins.vcc(Vcc::Raised);
+        pins.seek(4);
+        pins.hold(10 * kUs);
+        for (const Step& step : k.steps) {
+            switch (step.what) {
+                case S::VppOn: pins.vpp(true); break;
+                case S::VppOff: pins.vpp(false); break;
+                case S::Data: pins.data(step.ns ? static_cast<std::uint8_t>(step.ns) : 0x0F); break;
+                case S::Release: pins.release_bus(); break;
+                case S::CeLow: pins.line(Line::Ce, true); break;
+                case S::CeHigh: pins.line(Line::Ce, false); break;
+                case S::Hold: pins.hold(step.ns); break;
+            }
+        }
+        pins.hold(10 * kUs);
+        pins.vcc(Vcc::Off);
+        std::vector<std::pair<PulseRule, std::uint64_t>> notes;
+        for (const sim::PulseNote& note : chip.pulse_notes()) notes.emplace_back(note.rule, note.measured_ns);
+        EXPECT_EQ(notes, k.notes);
+        EXPECT_EQ(chip.contents()[4], k.programmed);
+        // The card records each note as a hazard of the socket.
+        std::size_t timing = 0;
+        for (const sim::Hazard& h : bench.card.hazards()) timing += h.kind == sim::HazardKind::PulseTiming;
+        EXPECT_EQ(timing, k.notes.size()) << bench.card.hazard_report();
+    }
 }
