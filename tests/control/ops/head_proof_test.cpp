@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "control/ops/blank_verify.h"
 #include "control/ops/master_socket.h"
 #include "control/ops/programming.h"
@@ -87,6 +89,25 @@ struct HeadBench : OpsBench {
                           bytes.begin() + z.device_start);
     }
     std::string outcome() const { return text(13, 41, 13); }
+    // The level of a socket pin at time t, from the pin log.
+    sim::PinLevel level_at(int socket, int pin, std::uint64_t t) const {
+        sim::PinLevel level = sim::kPinFloating;
+        for (const sim::PinChange& c : card.pin_history(socket, pin)) {
+            if (c.time_ns > t) break;
+            level = c.level;
+        }
+        return level;
+    }
+    // The byte on a socket's data pins at time t; nothing while any of them floats.
+    std::optional<std::uint8_t> bus_at(int socket, std::uint64_t t) const {
+        std::uint8_t byte = 0;
+        for (int k = 0; k < 8; ++k) {
+            const sim::PinLevel level = level_at(socket, sim::socket_pin::kData[k], t);
+            if (level.floating) return std::nullopt;
+            byte |= static_cast<std::uint8_t>(level.high() << k);
+        }
+        return byte;
+    }
     test_support::ChipRack rack{card};
 };
 
@@ -125,6 +146,13 @@ TEST_P(EveryType, ProgramReadCompareAndBlankCheckWithEachAlgorithm) {
         b.run_to_prompt(program_operation, "Y");
         EXPECT_TRUE(b.card.hazards().empty()) << b.card.hazard_report();
         EXPECT_TRUE(b.at_rest());
+        // Vpp on pin 22 of the sockets not selected: above a plain OE's rating, never damage.
+        const sim::PinMap& map = b.rack.chip(0).model().pins();
+        for (int s = 0; s < 4; ++s) {
+            EXPECT_EQ(b.rack.chip(s).stress_count() > 0, map.oe != map.vpp) << s;
+            EXPECT_EQ(b.rack.chip(s).stress_count(), b.card.stress_count(s)) << s;
+            EXPECT_FALSE(b.rack.chip(s).damaged()) << s;
+        }
         if (!(t.programs & a.bit)) {
             // The chip does not program under these conditions, and verify says so.
             EXPECT_EQ(b.outcome(), "Some error   ");
@@ -167,12 +195,13 @@ TEST(Mismatch, AChipNotOfTheSelectedTypeFailsWhereTheRealChipWould) {
         Prefix family;
         std::uint16_t row;  // the selected type: x64A at 12.5 V or x64 at 21 V
         const char* chip;   // in socket 2; the other sockets hold the selected type's chip
-        bool over_voltage;
+        std::optional<sim::HazardKind> hazard;  // what threatens the chip in socket 2
     };
     const Case cases[] = {
-        {"24-pin part under a 28-pin type", 0, 6, "2732B", false},
-        {"21 V part under a 12.5 V type", 0, 6, "2764", false},
-        {"12.5 V part under a 21 V type", 0, 5, "2764A", true},
+        // Its Vcc pin (socket pin 26) carries A13: Vpp reaches its OE/Vpp with no Vcc.
+        {"24-pin part under a 28-pin type", 0, 6, "2732B", sim::HazardKind::VppWithoutVcc},
+        {"21 V part under a 12.5 V type", 0, 6, "2764", std::nullopt},
+        {"12.5 V part under a 21 V type", 0, 5, "2764A", sim::HazardKind::OverVoltage},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -186,16 +215,20 @@ TEST(Mismatch, AChipNotOfTheSelectedTypeFailsWhereTheRealChipWould) {
         EXPECT_EQ(b.results(65), (std::vector<std::string>{"#1  Ok   0FFF", "#2 Error 0F00",
                                                             "#3  Ok   0FFF", "#4  Ok   0FFF"}));
         for (int s : {0, 2, 3}) EXPECT_TRUE(b.chip_holds(s, 0x0000)) << s;
-        // Only the chip rated below the programming voltage is at risk, and it is recorded.
+        // Only the mismatched chip is at risk, and it is recorded.
         const auto& hazards = b.card.hazards();
-        if (k.over_voltage) {
-            ASSERT_EQ(hazards.size(), 1u) << b.card.hazard_report();
-            EXPECT_EQ(hazards[0].socket, 1);
-            EXPECT_EQ(hazards[0].kind, sim::HazardKind::OverVoltage);
+        EXPECT_EQ(hazards.empty(), !k.hazard) << b.card.hazard_report();
+        for (const sim::Hazard& h : hazards) {
+            EXPECT_EQ(h.socket, 1);
+            EXPECT_EQ(h.kind, *k.hazard);
+        }
+        if (k.hazard == sim::HazardKind::OverVoltage) {
+            // 21 V on its Vpp pin rated for 14 V, and on its OE, beyond what the card imposes.
+            ASSERT_FALSE(hazards.empty());
+            EXPECT_EQ(hazards[0].pin, 1);
             EXPECT_EQ(hazards[0].mv, 21000);
+            EXPECT_EQ(hazards[0].rating_mv, 14000);
             EXPECT_TRUE(b.rack.chip(1).damaged());
-        } else {
-            EXPECT_TRUE(hazards.empty()) << b.card.hazard_report();
         }
     }
 }
@@ -243,6 +276,9 @@ TEST(Gang, IntelligentPulsesFollowTheSlowestSocket) {
         // Every socket sees every pulse, each 1 ms wide.
         for (int s = 0; s < 4; ++s) EXPECT_EQ(b.pgm_pulses(s).size(), k.pulses) << k.slowest;
         for (const sim::Pulse& pulse : b.pgm_pulses()) EXPECT_GE(pulse.width_ns, 1'000'000u);
+        // The overprogram pulses too have the byte driven on D0-D7, not a floating bus.
+        for (const sim::Pulse& pulse : b.pgm_pulses())
+            EXPECT_EQ(b.bus_at(0, pulse.start_ns), std::optional<std::uint8_t>(0x5A)) << k.slowest;
         for (int s = 0; s < 4; ++s) EXPECT_EQ(b.rack.chip(s).contents()[0x0155], 0x5A);
     }
 }
@@ -425,5 +461,82 @@ TEST(Trace, ReadPassHoldsCeExceptForAddressLatchedParts) {
         EXPECT_EQ(b.card.pulses(0, 20, true).size(), k.ce_pulses) << k.family;
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), b.p().buffer.begin())) << k.family;
         EXPECT_TRUE(b.at_rest());
+    }
+}
+
+TEST(Trace, EveryTypesProgramPulsesKeepTheirSetupAndHoldTimesAtThePins) {
+    for (const TypeCase& t : kTypes) {
+        SCOPED_TRACE(t.name);
+        const std::uint16_t algorithm = t.family == 2            ? ALGO_NSCMOS
+                                        : (t.programs & kIntl) ? ALGO_INTL
+                                                               : ALGO_NORMAL;
+        HeadBench b;
+        b.select(t.family, t.row, algorithm);
+        for (int s = 0; s < 4; ++s) b.rack.plug(s, t.family, t.row);
+        b.set_zone(0x0000, 0x0003, 0x0000);
+        b.card.set_pin_logging(true);
+        b.run_to_prompt(program_operation, "Y");
+        ASSERT_EQ(b.outcome(), "All ok       ");
+
+        const sim::PinMap& map = b.rack.chip(0).model().pins();
+        auto socket_pin = [&](int pin) { return sim::socket_pin_of(pin, map.package); };
+        std::vector<int> signals{socket_pin(map.vpp)};
+        if (map.oe != map.vpp) signals.push_back(socket_pin(map.oe));
+        for (std::uint8_t d : map.data) signals.push_back(socket_pin(d));
+        std::size_t checked = 0;
+        for (const sim::Pulse& pulse :
+             b.card.pulses(0, socket_pin(map.pulse), !map.pulse_active_high)) {
+            // Program pulses: under Vpp, and no longer than a standard one.
+            if (b.level_at(0, socket_pin(map.vpp), pulse.start_ns).mv < 10000) continue;
+            if (pulse.width_ns < 50'000 || pulse.width_ns > 100'000'000) continue;
+            ++checked;
+            const std::uint64_t end = pulse.start_ns + pulse.width_ns;
+            for (int pin : signals) {
+                for (const sim::PinChange& c : b.card.pin_history(0, pin)) {
+                    if (c.time_ns <= pulse.start_ns)
+                        EXPECT_GE(pulse.start_ns - c.time_ns, 2000u) << "setup, pin " << pin;
+                    else if (c.time_ns >= end)
+                        EXPECT_GE(c.time_ns - end, 2000u) << "hold, pin " << pin;
+                    else
+                        ADD_FAILURE() << "pin " << pin << " changed during a pulse";
+                }
+            }
+        }
+        EXPECT_GE(checked, 4u);
+    }
+}
+
+TEST(Gang, BlankCheckThenProgramProgramsTheSocketThatWasNotBlankToo) {
+    // Socket 2 holds the zone's first byte already and is slow: the blank check fails it, and
+    // only a race that counts it again gives it the pulses it needs.
+    HeadBench b;
+    b.select(0, 6, ALGO_QUICK);
+    for (int s = 0; s < 4; ++s) b.rack.plug(s, 0, 6, s == 1 ? slow(3) : sim::ChipFaults{});
+    b.set_zone(0x0000, 0x000F, 0x0000);
+    const std::uint8_t first = b.p().buffer[0] = 0x00;
+    b.rack.chip(1).load({&first, 1});
+    b.run_to_prompt(blank_program_operation, "Y");
+    EXPECT_EQ(b.text(16, 50, 13), "#2 Error 0000");
+    EXPECT_EQ(b.outcome(), "All ok       ");
+    for (int s = 0; s < 4; ++s) EXPECT_TRUE(b.chip_holds(s, 0x0000)) << s;
+    EXPECT_TRUE(b.card.hazards().empty()) << b.card.hazard_report();
+}
+
+TEST(Mismatch, AWrongVppLevelForTheModeIsRefusedByTheChips) {
+    // 12.5 V CMOS parts take 12.5 +-0.3 V with 50 ms pulses: 13 V (the quick pulses' level)
+    // under NORMAL programs nothing.
+    struct Case {
+        Prefix family;
+        std::uint16_t row;
+    };
+    for (const Case& k : {Case{0, 9}, Case{0, 6}, Case{1, 1}}) {
+        HeadBench b;
+        b.select(k.family, k.row, ALGO_NORMAL);
+        for (int s = 0; s < 4; ++s) b.rack.plug(s, k.family, k.row);
+        b.set_zone(0x0000, 0x0003, 0x0000);
+        set_vpp_level(b.p().card, 1);
+        b.run_to_prompt(program_operation, "Y");
+        EXPECT_EQ(b.outcome(), "Some error   ") << k.row;
+        for (int s = 0; s < 4; ++s) EXPECT_TRUE(b.rack.chip(s).blank()) << k.row;
     }
 }

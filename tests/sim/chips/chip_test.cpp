@@ -515,3 +515,81 @@ TEST(PulseTimes, SetupAndHoldTimesBrokenAreNotedAndDataMovingSplitsThePulse) {
         EXPECT_EQ(timing, k.notes.size()) << bench.card.hazard_report();
     }
 }
+
+TEST(ProgramModes, TheTwelveAndAHalfVoltCmosPartsTakeEachModesOwnVppWindow) {
+    // 12.5 +-0.3 V with standard and intelligent pulses, 12.75 +-0.25 V with quick ones: the
+    // card's 12.5 V (level 0) and 13.0 V (level 1).
+    struct Case {
+        Vcc vcc;
+        std::uint64_t width_ns;
+        int level;
+        bool programs;
+    };
+    const Case cases[] = {
+        {Vcc::Normal, 50 * kMs, 0, true},   {Vcc::Normal, 50 * kMs, 1, false},
+        {Vcc::Raised, 1 * kMs, 0, true},    {Vcc::Raised, 100 * kUs, 1, true},
+        {Vcc::Raised, 100 * kUs, 0, true},
+    };
+    for (const char* model : {"2716B", "2732B", "2764A", "27128A", "27256", "27512", "87C64",
+                              "87C257"}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(model) + " level " + std::to_string(k.level) + " " +
+                         std::to_string(k.width_ns) + " ns");
+            ChipBench bench;
+            sim::Chip& chip = bench.rack.plug(0, model);
+            bench.pins.wiring(wiring_for(chip.model().size));
+            const bool pgm = chip.model().pins().pulse == 27;
+            bench.pulse(0x15, 0x00, Cycle{k.vcc, k.level, true, pgm ? Line::Pgm : Line::Ce, false,
+                                          k.width_ns, pgm});
+            EXPECT_EQ(chip.contents()[0x15], k.programs ? 0x00 : 0xFF);
+            EXPECT_FALSE(chip.damaged());
+        }
+    }
+}
+
+// A 27256 takes Vpp on pin 1 only. With the latch's pin-1 supply off, pin 1 carries A15 and
+// Vpp reaches only pin 22 (its OE) of a socket not selected: no pulse programs then, and
+// pin 22 counts the card's stress.
+TEST(VppPin, TheTwoHundredFiftySixKilobitPartsTakeVppOnPinOneNotPin22) {
+    for (std::uint8_t wiring : {std::uint8_t{0x08}, std::uint8_t{0x00}}) {
+        SCOPED_TRACE(wiring);
+        ChipBench bench;
+        sim::Chip& chip = bench.rack.plug(0, "27256");
+        bench.pins.wiring(wiring);
+        bench.pulse(0x15, 0x00, Cycle{Vcc::Raised, 1, true, Line::Ce, false, 100 * kUs, false});
+        EXPECT_EQ(chip.contents()[0x15], wiring ? 0x00 : 0xFF);
+        EXPECT_GT(chip.stress_count(), 0u);
+        EXPECT_FALSE(chip.damaged());
+        EXPECT_TRUE(bench.card.hazards().empty()) << bench.card.hazard_report();
+    }
+}
+
+// A chip in its programming condition takes what another socket drives onto the bus.
+TEST(SharedBus, AChipUnderAPulseTakesTheByteAnotherSocketDrives) {
+    ChipBench bench;
+    for (int s = 0; s < 4; ++s) bench.rack.plug(s, "27256");
+    bench.rack.chip(0).load(std::vector<std::uint8_t>(0x20, 0x42));
+    PinDriver& pins = bench.pins;
+    pins.wiring(wiring_for(0x8000));
+    pins.vcc(Vcc::Raised);
+    pins.vpp_level(1);
+    pins.seek(0x10);
+    pins.vpp(true);
+    pins.hold(10 * kUs);
+    pins.line(Line::Ce, true);  // every socket: CE low, OE at Vpp, Vpp on pin 1
+    pins.select(0, true);       // socket 1 drives its byte (program verify)
+    pins.hold(100 * kUs);
+    pins.select(0, false);
+    pins.line(Line::Ce, false);
+    pins.hold(10 * kUs);
+    pins.vpp(false);
+    for (int s = 1; s < 4; ++s) EXPECT_EQ(bench.rack.chip(s).contents()[0x10], 0x42) << s;
+    EXPECT_EQ(bench.rack.chip(0).contents()[0x11], 0x42);
+    // The byte came and went with the pulse running: no setup or hold time, as the chips note.
+    for (int s = 1; s < 4; ++s) {
+        const auto notes = bench.rack.chip(s).pulse_notes();
+        ASSERT_EQ(notes.size(), 2u) << s;
+        EXPECT_EQ(notes[0].rule, sim::PulseRule::DataSetup);
+        EXPECT_EQ(notes[1].rule, sim::PulseRule::DataHold);
+    }
+}
