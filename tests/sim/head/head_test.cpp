@@ -247,6 +247,7 @@ TEST_F(HeadTest, KilledMidSaveTheHeadStaysWhole) {
 TEST_F(HeadTest, TheProgramsCardSavesWhenVccGoesOffAfterAChipChanged) {
     using namespace chip_test;
     platform::VirtualBiosClock clock;
+    std::uint64_t stress = 0;
     auto program_byte = [](PinDriver& pins, std::uint32_t address, std::uint8_t data) {
         pins.vcc(Vcc::Raised);
         pins.seek(address);
@@ -279,7 +280,13 @@ TEST_F(HeadTest, TheProgramsCardSavesWhenVccGoesOffAfterAChipChanged) {
         pins.wiring(wiring_for(0x2000));
         program_byte(pins, 4, 0x43);
         EXPECT_TRUE(card.save());  // at quit
+        // Vpp on the plain OE (pin 22) of the sockets not selected: the card's own stress.
+        stress = card.head().chip(3)->stress_count();
+        EXPECT_GT(card.card().stress_count(3), 0u);
+        EXPECT_GT(stress, card.card().stress_count(3)) << "the first run's count, saved";
     }
     auto head = open_head(dir);
     EXPECT_EQ(head->chip(3)->contents()[4], 0x43);
+    EXPECT_GT(stress, 0u);
+    EXPECT_EQ(head->chip(3)->stress_count(), stress) << "kept with the chip between runs";
 }
