@@ -168,6 +168,17 @@ TEST_F(ToolTest, InsertLoadDumpEraseRemove) {
               "  2  87C64         87C x64          8 KB  damaged     checksum E000\n"
               "  3  empty\n"
               "  4  87C64         87C x64          8 KB  damaged     checksum E000\n");
+    // The card's own stress, as the programs save it, is shown with the chip.
+    std::string description = temp.read("eprom4.head/head.txt");
+    const std::size_t block2 = description.find("\nsocket 2\n");
+    ASSERT_NE(block2, std::string::npos);
+    description.insert(block2, "stress 7\n");
+    temp.write("eprom4.head/head.txt", description);
+    r = tool({"show"});
+    EXPECT_NE(r.out.find("  1  NMC27C64-12.5 NMC27C x64       8 KB  programmed  checksum DE05  "
+                         "card stress 7\n"),
+              std::string::npos)
+        << r.out << r.err;
 
     r = tool({"erase", "all"});  // the chips there are; socket 3 is empty
     EXPECT_EQ(r.out,
