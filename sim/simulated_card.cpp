@@ -257,22 +257,38 @@ void SimulatedCard::update_sockets() {
     replug_ = false;
 
     // First what the card drives. While the bus is an input the data pins keep their levels
-    // here: they carry what the sockets drive, which is known only afterwards.
+    // here: they carry what the sockets drive, which is known only afterwards. Pin 22 aside,
+    // every socket carries the same: compare once, then per socket only pin 22.
     PinCodes pins{};
     shared_pins(pins);
-    std::uint16_t codes[kSocketPinCount];
+    std::uint32_t shared_changed = 0;
+    for (int n = 1; n <= kSocketPinCount; ++n)
+        shared_changed |= static_cast<std::uint32_t>(pins.at[n] != shared_.at[n]) << n;
+    shared_ = pins;
+    std::uint32_t data_pins = 0;
+    for (int pin : socket_pin::kData) data_pins |= 1u << pin;
+    if (!ppi_.b_output) shared_changed &= ~data_pins;
     for (int s = 0; s < socket_count_; ++s) {
         if (!devices_[s]) continue;
         SocketState& state = sockets_[s];
         const int offset = socket_pin_of(1, state.package) - 1;
         const bool fresh = state.applied.count() != state.package;
-        pins.at[socket_pin::kOe] = oe_code(s);
-        std::memcpy(codes, pins.at + 1 + offset, sizeof(std::uint16_t) * state.package);
-        if (!ppi_.b_output && !fresh) {
-            for (int pin : socket_pin::kData)
-                codes[pin - offset - 1] = state.applied.codes()[pin - offset - 1];
+        const std::uint16_t oe = oe_code(s);
+        std::uint32_t changed = shared_changed;
+        if (fresh || oe != state.oe) changed |= 1u << socket_pin::kOe;
+        if (fresh) changed = ~0u;
+        changed = (changed >> offset) & ((2u << state.package) - 2);  // in device pin numbers
+        if (!changed) continue;
+        state.oe = oe;
+        pins.at[socket_pin::kOe] = oe;
+        if (fresh) state.applied = PinSet(state.package);
+        std::uint16_t codes[kSocketPinCount];
+        std::memcpy(codes, state.applied.codes(), sizeof(std::uint16_t) * state.package);
+        for (std::uint32_t bits = changed; bits; bits &= bits - 1) {
+            const int pin = std::countr_zero(bits);
+            codes[pin - 1] = pins.at[pin + offset];
         }
-        tell(s, codes, fresh);
+        tell(s, codes, changed);
     }
     // Then the bus as the sockets drive it: every chip that does not drive it sees it, so a
     // chip in its programming condition takes what another socket puts there.
@@ -284,13 +300,18 @@ void SimulatedCard::update_sockets() {
             if (!device) continue;
             SocketState& state = sockets_[s];
             const int offset = socket_pin_of(1, state.package) - 1;
-            std::memcpy(codes, state.applied.codes(), sizeof(std::uint16_t) * state.package);
             const bool sees = driven && !device->data_out();
+            std::uint16_t codes[kSocketPinCount];
+            std::memcpy(codes, state.applied.codes(), sizeof(std::uint16_t) * state.package);
+            std::uint32_t changed = 0;
             for (int k = 0; k < 8; ++k) {
-                codes[socket_pin::kData[k] - offset - 1] =
+                const int pin = socket_pin::kData[k] - offset;
+                const std::uint16_t code =
                     !sees ? PinSet::kFloatingCode : (bus >> k & 1) ? kHighCode : kLowCode;
+                changed |= static_cast<std::uint32_t>(code != codes[pin - 1]) << pin;
+                codes[pin - 1] = code;
             }
-            tell(s, codes, false);
+            if (changed) tell(s, codes, changed);
         }
     }
 
@@ -308,23 +329,12 @@ void SimulatedCard::update_sockets() {
     if (pin_logging_) log_pins();
 }
 
-// Tells the device in `socket` the pins that differ from what it was last told (`all`: every
-// pin), after checking them against its ratings.
-void SimulatedCard::tell(int socket, const std::uint16_t* device_codes, bool all) {
+// Tells the device in `socket` its pins, of which those in `changed` (bit n for its pin n) are
+// new, after checking those against their ratings.
+void SimulatedCard::tell(int socket, const std::uint16_t* device_codes, std::uint32_t changed) {
     SocketState& state = sockets_[socket];
-    const int package = state.package;
-    std::uint32_t changed = 0;
-    if (all) {
-        changed = (2u << package) - 2;
-        state.applied = PinSet(package);
-    } else {
-        const std::uint16_t* applied = state.applied.codes();
-        for (int n = 1; n <= package; ++n)
-            changed |= static_cast<std::uint32_t>(device_codes[n - 1] != applied[n - 1]) << n;
-    }
-    if (!changed) return;
     check_ratings(socket, device_codes, changed);
-    std::memcpy(state.applied.codes(), device_codes, sizeof(std::uint16_t) * package);
+    std::memcpy(state.applied.codes(), device_codes, sizeof(std::uint16_t) * state.package);
     devices_[socket]->pins_changed(state.applied, changed, now_);
     take_pulse_notes(socket);
 }

@@ -126,6 +126,7 @@ private:
         std::array<std::uint16_t, kSocketPinCount + 1> rating_mv{};  // ... each pin's rating
         std::uint16_t vpp_rating_mv = 0;  // ... the highest of them, its Vpp pin's
         PinSet applied;  // what the device was last told, in device pin numbers
+        std::uint16_t oe = 0;  // ... and its pin 22 among them, as a socket pin
         std::uint32_t over = 0;  // pins above their rating now (bit n for pin n)
         std::size_t notes_seen = 0;  // of the device's pulse notes
         std::uint64_t stress = 0;
@@ -142,7 +143,7 @@ private:
     void shared_pins(PinCodes& pins) const;
     std::uint16_t oe_code(int socket) const;
     bool vpp_reaches(int socket, int package_pins) const;
-    void tell(int socket, const std::uint16_t* device_codes, bool all);
+    void tell(int socket, const std::uint16_t* device_codes, std::uint32_t changed);
     void check_ratings(int socket, const std::uint16_t* device_codes, std::uint32_t changed);
     void take_pulse_notes(int socket);
     void record(std::uint16_t port, std::uint8_t value, Access access, AccessNote note);
@@ -165,6 +166,7 @@ private:
     std::array<SocketState, kMaxSockets> sockets_{};
     bool socket_contention_ = false;
     std::uint64_t last_signals_ = ~0ull;  // the card's outputs when the sockets were last told
+    PinCodes shared_{};                   // the pins every socket shares, as last told
     bool replug_ = false;                 // a socket changed hands: tell them all again
 
     bool tracing_ = false;

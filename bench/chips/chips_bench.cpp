@@ -1,5 +1,6 @@
 // Programs and verifies four 27512s in gang through the simulated card's ports, one quick pulse
-// a byte, the way a programming pass drives the card, and reports the host time it took.
+// a byte with Vpp on around it only, the way a programming pass drives the card, and reports the
+// host time it took.
 
 #include <chrono>
 #include <cstdio>
@@ -64,14 +65,16 @@ int main() {
     pass.out(kPortA, pass.a);
     pass.out(kPortC, c | kPcAddrReset);
     pass.out(kPortC, c);
-    pass.a = 0;  // Vpp on
-    pass.out(kPortA, pass.a);
     int failures = 0;
     for (std::uint32_t address = 0; address < kSize; ++address) {
         pass.mode(0x81, c);
         pass.out(kPortB, image(address));
-        pass.out(kPortA, pass.a | kPaCe);  // the pulse: CE low for 100 us
+        pass.out(kPortA, 0);  // Vpp on for the pulse, settled 2 us before and after it
+        pass.clock.charge_ns(2000);
+        pass.out(kPortA, kPaCe);  // the pulse: CE low for 100 us
         pass.clock.charge_ns(100000);
+        pass.out(kPortA, 0);
+        pass.clock.charge_ns(2000);
         pass.out(kPortA, pass.a);
         pass.mode(0x83, c);
         pass.out(kPortA, pass.a | kPaCe);
