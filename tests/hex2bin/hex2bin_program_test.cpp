@@ -352,3 +352,17 @@ TEST_F(Hex2bin, MultiPageImageFromLinearAddressRecords) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(read_bytes(dir / "pages.bin") == expected);
 }
+
+// --help says how to run the program and ends: no banner, no dialogue, no file.
+TEST_F(Hex2bin, HelpShowsUsageDialogueAndExitStatuses) {
+    const ProgramRun result = run({"--help"}, "prog.hex\n\n\n\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output.rfind("Usage: hex2bin [HEX-file [BIN-file [I|M [address]]]]\n", 0), 0u)
+        << result.output;
+    for (const char* part : {"Input HEX file name:", "<I>ntel /<M>otorola [I] :",
+                             "Input CODE segment address[0000]:", "Exit status:"}) {
+        EXPECT_NE(result.output.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(result.output.find("Tarvelin"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "prog.BIN"));
+}

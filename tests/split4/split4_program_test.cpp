@@ -265,3 +265,17 @@ TEST_F(Split4, OutputsThatAreOneFileAreRefused) {
         EXPECT_EQ(read_file(dir / "o1"), expected_parts(source)[0]);
     }
 }
+
+// --help says how to run the program and ends: no banner, no dialogue, no file.
+TEST_F(Split4, HelpShowsUsageDialogueAndExitStatuses) {
+    const ProgramRun result = run({"--help"}, "data.bin\n\n\n\n\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output.rfind("Usage: split4 [source [1st [2nd [3rd [4th]]]]]\n", 0), 0u)
+        << result.output;
+    for (const char* part : {"Input source file name:", "Output 4th file name[NAME.4th]:",
+                             "Exit status:"}) {
+        EXPECT_NE(result.output.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(result.output.find("Tarvelin"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "data.1st"));
+}
