@@ -158,6 +158,8 @@ int run_converter(const std::vector<std::string>& args, std::FILE* console_in,
         std::fprintf(out, "Input HEX file read error: %s\n", hex_name.c_str());
         return 1;
     }
+    // The image goes out in one write, straight from the image.
+    std::setvbuf(bin_file.get(), nullptr, _IONBF, 0);
     bool written = image_length == 0 || write_image(image, bin_file.get(), image_length);
     // Closing flushes the last pieces, so its failure is a write failure too.
     written = std::fclose(bin_file.release()) == 0 && written;

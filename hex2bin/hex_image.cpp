@@ -18,8 +18,6 @@ std::uint8_t hex_pair(const char* pair) {
     return static_cast<std::uint8_t>(low < 0 ? high : high * 16 + low);
 }
 
-constexpr std::size_t WritePiece = 512;
-
 bool in_window(std::int32_t offset) {
     return offset >= 0 && offset < static_cast<std::int32_t>(ImageSize);
 }
@@ -82,12 +80,7 @@ void place_data_record(BinImage& image, std::int32_t offset, std::int32_t count,
 }
 
 bool write_image(const BinImage& image, std::FILE* bin_file, std::uint32_t image_length) {
-    for (std::uint32_t done = 0; done < image_length;) {
-        const std::size_t piece = std::min<std::size_t>(WritePiece, image_length - done);
-        if (std::fwrite(image.bytes() + done, 1, piece, bin_file) != piece) return false;
-        done += static_cast<std::uint32_t>(piece);
-    }
-    return true;
+    return std::fwrite(image.bytes(), 1, image_length, bin_file) == image_length;
 }
 
 }  // namespace hex2bin

@@ -5,7 +5,7 @@
 namespace records {
 
 namespace {
-constexpr std::size_t ReadBlock = 256 * 1024;
+constexpr std::size_t ReadBlock = 64 * 1024;
 }
 
 RecordLineReader::RecordLineReader(std::FILE* file) : file_(file), buffer_(ReadBlock) {}
