@@ -29,10 +29,10 @@ bench:
 clean:
 	rm -rf build build-check build-fuzz build-bench
 
-# Fuzz the converter's readers and the splitter with libFuzzer (clang), each for FUZZ_SECONDS.
+# Fuzz the record readers and writers and the splitter with libFuzzer (clang), each for FUZZ_SECONDS.
 # New inputs go to build-fuzz/corpus/; the seeds in fuzz/corpus/ stay as they are.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = intel_hex motorola_s split4
+FUZZ_TARGETS = intel_hex motorola_s records split4
 .PHONY: fuzz
 fuzz:
 	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
