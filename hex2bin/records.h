@@ -37,7 +37,8 @@ struct StrictLoadResult {
 // every data byte goes to buffer[address - offset]; a byte below the offset or outside the
 // buffer after the offset is an error naming the line. Addresses run on linearly across 64 KB
 // boundaries. Bytes that the file does not cover are left as they are (the caller fills FF
-// first); after an error the buffer holds the records before the bad line.
+// first); after an error the buffer holds the records before the bad line. A file without
+// data records (an empty one too) is ok with `bytes` 0: the caller decides what that means.
 StrictLoadResult load_records_strict(std::string_view text, RecordFormat format,
                                      std::uint32_t offset, std::span<std::uint8_t> buffer);
 
