@@ -22,6 +22,17 @@ wait_for_last_row() {
     return 1
 }
 
+# wait_for_flag NAME VALUE: up to 10 s for the pane's flag NAME to read VALUE.
+wait_for_flag() {
+    local i
+    for i in $(seq 100); do
+        [ "$(pane_flag "$1")" = "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "$1 is $(pane_flag "$1"), expected $2"
+    return 1
+}
+
 hold_line="Press any key to return to the editor . . ."
 
 # The editor's "." command: the program's output stays on the terminal's own screen under a
@@ -39,7 +50,7 @@ keys 4 && wait_for_text "EDITING COMMAND SUMMARY" &&
     [ "$(pane_flag alternate_on)" = 0 ] || fail "the output is not on the terminal's own screen"
     keys Down && wait_for_last_row "==" && {
         [ "$(pane_flag alternate_on)" = 1 ] || fail "the editor is not back on its own screen"
-        [ "$(pane_flag cursor_x)" = 2 ] || fail "the prompt is not empty (cursor at $(pane_flag cursor_x))"
+        wait_for_flag cursor_x 2  # the prompt is empty: the whole key was taken
         filled_rows | grep -qx '==\. tools\\report A B' || fail "the command line is gone"
     }
 }
