@@ -6,6 +6,7 @@
 #include "platform/port_io.h"
 #include "platform/screen.h"
 #include "platform/services.h"
+#include "platform/socket_occupancy.h"
 
 namespace platform {
 
@@ -17,6 +18,8 @@ struct Platform {
     CommandInterpreter& command_interpreter;
     ProgramLauncher& launcher;
     Printer& printer;
+    // Null where the card cannot tell (the real card).
+    const SocketOccupancy* sockets = nullptr;
 };
 
 }  // namespace platform

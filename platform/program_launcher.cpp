@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
@@ -46,8 +47,10 @@ void wait_for_end(pid_t pid, bool own_group) {
 
 }  // namespace
 
-std::vector<std::string> program_file_candidates(const std::string& name) {
-    const std::size_t last_separator = name.find_last_of("/\\");
+std::vector<std::string> program_file_candidates(const std::string& typed) {
+    std::string name = typed;
+    std::replace(name.begin(), name.end(), '\\', '/');  // as DOS names directories
+    const std::size_t last_separator = name.find_last_of('/');
     const std::size_t base = last_separator == std::string::npos ? 0 : last_separator + 1;
     if (name.find('.', base) != std::string::npos) return {name};
     return {name + ".com", name + ".exe", name};
@@ -104,6 +107,7 @@ bool PosixProgramLauncher::start(const std::vector<std::string>& argv) {
         if (hand_terminal) set_terminal_foreground(pid);
         wait_for_end(pid, hand_terminal);
         if (hand_terminal) set_terminal_foreground(getpgrp());
+        terminal_.hold_program_output();
     }
     terminal_.reclaim();
     return pid > 0;

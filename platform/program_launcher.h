@@ -14,8 +14,8 @@ namespace platform {
 
 // The files tried for a program typed as `name`, in order: name.com and name.exe when the name
 // has no period after its last slash or backslash (then the bare name, as programs here mostly
-// have no extension), otherwise the name alone. Relative names are taken from the current
-// directory.
+// have no extension), otherwise the name alone. A backslash separates directories as a slash
+// does. Relative names are taken from the current directory.
 std::vector<std::string> program_file_candidates(const std::string& name);
 
 // posix_spawn of `path` with `argv` and this program's environment; the child gets every

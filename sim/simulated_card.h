@@ -10,6 +10,7 @@
 
 #include "platform/bios_clock.h"
 #include "platform/port_io.h"
+#include "platform/socket_occupancy.h"
 #include "sim/pins.h"
 #include "sim/records.h"
 #include "sim/socket_device.h"
@@ -56,7 +57,7 @@ struct PpiState {
     bool c_upper_output = false;
 };
 
-class SimulatedCard : public platform::PortIo {
+class SimulatedCard : public platform::PortIo, public platform::SocketOccupancy {
 public:
     // `sockets`: 4 for the gang head, 1 for the single-socket head.
     SimulatedCard(platform::BiosClock& clock, std::uint16_t base, int sockets);
@@ -72,6 +73,9 @@ public:
     void plug(int socket, SocketDevice& device);
     void unplug(int socket);
     SocketDevice* device(int socket) const { return devices_.at(checked(socket)); }
+    bool holds_chip(int socket) const override {
+        return socket >= 0 && socket < socket_count_ && devices_[socket] != nullptr;
+    }
 
     // --- what the hardware holds now ---
     const PpiState& ppi() const { return ppi_; }

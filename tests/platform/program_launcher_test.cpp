@@ -21,6 +21,9 @@ using Names = std::vector<std::string>;
 struct RecordingHandover : platform::TerminalHandover {
     explicit RecordingHandover(const TempDir& dir) : dir(dir) {}
     void release() override { events.push_back("release"); }
+    void hold_program_output() override {
+        events.push_back(dir.exists("done") ? "hold after the end" : "hold too early");
+    }
     void reclaim() override {
         events.push_back(dir.exists("done") ? "reclaim after the end" : "reclaim too early");
     }
@@ -51,10 +54,11 @@ TEST(ProgramLauncher, CandidateFileNames) {
     const Case cases[] = {
         {"PROG", {"PROG.com", "PROG.exe", "PROG"}},
         {"tools.d/prog", {"tools.d/prog.com", "tools.d/prog.exe", "tools.d/prog"}},
-        {"tools.d\\prog", {"tools.d\\prog.com", "tools.d\\prog.exe", "tools.d\\prog"}},
+        {"tools.d\\prog", {"tools.d/prog.com", "tools.d/prog.exe", "tools.d/prog"}},
+        {"a\\b/c\\prog", {"a/b/c/prog.com", "a/b/c/prog.exe", "a/b/c/prog"}},
         {"prog.sh", {"prog.sh"}},
         {"dir/x.y", {"dir/x.y"}},
-        {"dir\\x.", {"dir\\x."}},
+        {"dir\\x.", {"dir/x."}},
     };
     for (const Case& c : cases) EXPECT_EQ(program_file_candidates(c.name), c.candidates) << c.name;
 }
@@ -70,7 +74,8 @@ TEST(ProgramLauncher, StartsTheFirstCandidateWithArgumentsAndEnvironmentAndWaits
 
     EXPECT_TRUE(launcher.start({"prog", "A", "B"}));
     EXPECT_EQ(dir.read("report"), "com\nA\nB\npassed on\n");
-    EXPECT_EQ(terminal.events, (Names{"release", "reclaim after the end"}));
+    EXPECT_EQ(terminal.events,
+              (Names{"release", "hold after the end", "reclaim after the end"}));
 
     std::filesystem::remove(dir.path() / "prog.com");
     EXPECT_TRUE(launcher.start({"prog"}));
@@ -85,6 +90,8 @@ TEST(ProgramLauncher, StartsTheFirstCandidateWithArgumentsAndEnvironmentAndWaits
     write_program(dir, "sub/tool.sh", reporting_program("sub"));
     EXPECT_TRUE(launcher.start({"sub/tool.sh", "1"}));
     EXPECT_EQ(dir.read("report"), "sub\n1\npassed on\n");
+    EXPECT_TRUE(launcher.start({"sub\\tool.sh", "2"}));  // a DOS directory separator
+    EXPECT_EQ(dir.read("report"), "sub\n2\npassed on\n");
     unsetenv("EPROM_LAUNCH_TEST");
 }
 
@@ -99,7 +106,7 @@ TEST(ProgramLauncher, WhatCannotBeStartedFails) {
 
     dir.write("plain.com", "not a program\n");  // exists, but cannot be run
     EXPECT_FALSE(launcher.start({"plain"}));
-    EXPECT_EQ(terminal.events.size(), 2u);  // lent and taken back
+    EXPECT_EQ(terminal.events, (Names{"release", "reclaim too early"}));  // no output to hold
     EXPECT_FALSE(launcher.start({}));
 }
 

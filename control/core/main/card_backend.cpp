@@ -79,6 +79,7 @@ std::unique_ptr<CardBackend> open_card_backend(Model model, std::uint16_t io_bas
     auto headed =
         std::make_unique<ReportingHeadedCard>(model, *backend->clock, io_base, std::move(head));
     backend->save = [headed = headed.get()] { headed->save(); };
+    backend->sockets = &headed->card();
     backend->ports = std::move(headed);
     return backend;
 }

@@ -8,6 +8,7 @@
 #include "control/core/model.h"
 #include "platform/bios_clock.h"
 #include "platform/port_io.h"
+#include "platform/socket_occupancy.h"
 
 namespace control {
 
@@ -16,6 +17,8 @@ struct CardBackend {
     std::unique_ptr<platform::PortIo> ports;
     // Keeps what must survive the program (the simulated head); run at quit and on a kill.
     std::function<void()> save;
+    // Which sockets hold chips, where the backend can tell (the simulated head); else null.
+    const platform::SocketOccupancy* sockets = nullptr;
 };
 
 // Chooses the backend from the environment (EPROM_CARD, EPROM_SIM_TIME, EPROM_HEAD). Returns

@@ -97,6 +97,7 @@ int run_control_program(Model model, int argc, char** argv) {
     platform::PosixProgramLauncher launcher(*terminal);
     platform::Platform machine{screen, *terminal, *backend->clock, *guarded,
                                command_interpreter, launcher, printer};
+    machine.sockets = backend->sockets;
 
     std::unique_ptr<Programmer> programmer;
     try {
