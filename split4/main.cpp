@@ -2,10 +2,15 @@
 #include <string>
 #include <vector>
 
+#include "split4/help.h"
 #include "split4/splitter.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--help") {
+        split4::print_help(stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     const int status = split4::run_splitter(args, stdin, stdout);
     std::fflush(stdout);
     return status;
