@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hex2bin/records.h"
+
 namespace control {
 
 namespace {
@@ -97,7 +99,29 @@ ImageLoad load_image(const std::string& name, FileFormat format, std::uint32_t o
     ImageLoad load;
     std::string contents;
     if (!read_whole(name, contents, load.error)) return load;
-    return load_binary(name, contents, offset, buffer);
+    std::optional<records::RecordFormat> records_format;
+    if (format == FileFormat::automatic)
+        records_format = records::detect_record_format(contents);
+    else if (format == FileFormat::ihex)
+        records_format = records::RecordFormat::intel_hex;
+    else if (format == FileFormat::srec)
+        records_format = records::RecordFormat::motorola_s;
+    if (!records_format) return load_binary(name, contents, offset, buffer);
+
+    load.format = *records_format == records::RecordFormat::intel_hex ? FileFormat::ihex : FileFormat::srec;
+    const records::StrictLoadResult result =
+        records::load_records_strict(contents, *records_format, offset, buffer);
+    if (!result.ok) {
+        load.error = name + ": " + result.error;
+        return load;
+    }
+    if (result.bytes == 0) {
+        load.error = name + ": the file holds no data records";
+        return load;
+    }
+    load.bytes = static_cast<std::uint32_t>(result.bytes);
+    load.ok = true;
+    return load;
 }
 
 FileFormat output_format(const std::string& name, FileFormat requested) {
@@ -110,9 +134,14 @@ FileFormat output_format(const std::string& name, FileFormat requested) {
 }
 
 bool save_image(const std::string& name, FileFormat format, std::span<const std::uint8_t> bytes,
-                std::uint32_t, std::string& error) {
-    std::string text(bytes.begin(), bytes.end());
-    (void)format;
+                std::uint32_t address, std::string& error) {
+    std::string text;
+    if (format == FileFormat::ihex)
+        text = records::write_intel_hex(bytes, address);
+    else if (format == FileFormat::srec)
+        text = records::write_s_records(bytes, address);
+    else
+        text.assign(bytes.begin(), bytes.end());
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         error = name + ": " + std::strerror(errno);
