@@ -56,7 +56,7 @@ void ProgressBar::update(std::uint32_t done, std::uint32_t address) {
 
 void ProgressBar::finish() {
     if (!active_) return;
-    draw(Clock::now());
+    draw(Clock::now(), true);
     std::fputc('\n', out_);
     std::fflush(out_);
     active_ = false;
@@ -70,14 +70,15 @@ void ProgressBar::clear() {
     std::fflush(out_);
 }
 
-void ProgressBar::draw(Clock::time_point now) {
+void ProgressBar::draw(Clock::time_point now, bool final) {
     using std::chrono::duration_cast;
     using std::chrono::seconds;
     drawn_ = now;
     shown_ = true;
     const auto elapsed = now - started_;
-    seconds left(-1);
-    if (done_ > 0 && total_ >= done_)
+    // A pass that ended early (every socket failed) has nothing left either.
+    seconds left(final ? 0 : -1);
+    if (!final && done_ > 0 && total_ >= done_)
         left = duration_cast<seconds>(elapsed * (total_ - done_) / done_);
     std::fprintf(out_, "\r%s\033[K",
                  progress_line(operation_, done_, total_, address_, duration_cast<seconds>(elapsed), left).c_str());

@@ -32,7 +32,7 @@ class ProgressBar {
 
   private:
     using Clock = std::chrono::steady_clock;
-    void draw(Clock::time_point now);
+    void draw(Clock::time_point now, bool final = false);
 
     std::FILE* out_;
     bool active_ = false;
