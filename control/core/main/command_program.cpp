@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -45,6 +47,9 @@ int run_command_program(Model model, const CommandLine& line) {
     const std::string name(program_name(model));
     if (line.command == Command::devices) return list_devices(line, stdout);
 
+    // A reader that goes away (eprom4 compare ... | head) must not end the program in the middle
+    // of a pass with the card powered: writes then fail instead, and the pass runs to its end.
+    std::signal(SIGPIPE, SIG_IGN);
     ProgressBar bar(stderr);
     CommandStreams io{stdout, stderr, isatty(STDERR_FILENO) ? &bar : nullptr};
 
@@ -93,15 +98,22 @@ int run_command_program(Model model, const CommandLine& line) {
     const int status = run_command(*programmer, line, io);
     card_init(programmer->card);
     backend->save();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: the results could not be written to standard output\n",
+                     name.c_str());
+        return kExitUnusable;
+    }
     return status;
 }
 
 }  // namespace
 
 int run_eprom(Model model, int argc, char** argv) {
-    // Options such as --help belong to the full-screen program's start.
-    if (argc < 2 || argv[1][0] == '-') return run_control_program(model, argc, argv);
+    // No argument, --help (anywhere) and --version belong to the full-screen program's start.
     const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--version" ||
+        std::find(args.begin(), args.end(), "--help") != args.end())
+        return run_control_program(model, argc, argv);
     const ParsedCommandLine parsed = parse_command_line(model, args);
     if (!parsed.line) return usage_error(model, parsed.error, stderr);
     return run_command_program(model, *parsed.line);
