@@ -153,6 +153,8 @@ ParsedCommandLine parse_command_line(Model model, std::span<const std::string_vi
                            name == "--offset";
         if (!known) return fail("unknown option '" + option + "'");
         if (line.command == Command::devices) return fail(option + " does not apply to devices");
+        if (!entry->takes_file && (name == "--format" || name == "--offset"))
+            return fail(option + " does not apply to " + std::string(entry->name) + ", which reads no file");
         const std::optional<std::string_view> v = take_value();
         if (!v) return fail(option + " needs a value");
         const std::string text(*v);
