@@ -10,12 +10,11 @@ namespace {
 
 constexpr std::array<std::uint16_t, 3> kGeneralAlgorithms{ALGO_NORMAL, ALGO_INTL, ALGO_QUICK};
 constexpr std::array<std::uint16_t, 1> kNsCmosAlgorithms{ALGO_NSCMOS};
-constexpr std::array<std::uint16_t, 5> kAllAlgorithms{ALGO_NORMAL, ALGO_INTL, ALGO_QUICK,
-                                                      ALGO_INTR, ALGO_NSCMOS};
+constexpr std::array<std::uint16_t, 5> kAllAlgorithms{ALGO_NORMAL, ALGO_INTL, ALGO_QUICK, ALGO_INTR,
+                                                      ALGO_NSCMOS};
 
 bool same_text(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) ==
                       std::toupper(static_cast<unsigned char>(y));
            });

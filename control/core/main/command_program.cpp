@@ -85,8 +85,8 @@ int run_command_program(Model model, const CommandLine& line) {
     platform::DirInterpreter command_interpreter;
     NoLauncher launcher;
     NoPrinter printer;
-    platform::Platform machine{screen, keyboard, *backend->clock, *guarded,
-                               command_interpreter, launcher, printer};
+    platform::Platform machine{screen,   keyboard, *backend->clock, *guarded, command_interpreter,
+                               launcher, printer};
     std::unique_ptr<Programmer> programmer;
     try {
         programmer = std::make_unique<Programmer>(machine, model);

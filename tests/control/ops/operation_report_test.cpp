@@ -44,7 +44,8 @@ class RecordingReport : public OperationReport {
     }
     bool difference(std::uint32_t earlier, std::uint32_t device_address, std::uint8_t,
                     std::uint32_t, std::uint8_t) override {
-        events.push_back("difference " + std::to_string(earlier) + " at " + std::to_string(device_address));
+        events.push_back("difference " + std::to_string(earlier) + " at " +
+                         std::to_string(device_address));
         return earlier == 0;  // stops after the second
     }
     void compare_done(std::uint32_t differences, const ZoneSpan&) override {
@@ -53,11 +54,16 @@ class RecordingReport : public OperationReport {
 
     static const char* name(Phase phase) {
         switch (phase) {
-            case Phase::blank_check: return "blank check";
-            case Phase::program: return "program";
-            case Phase::verify: return "verify";
-            case Phase::read: return "read";
-            case Phase::compare: return "compare";
+            case Phase::blank_check:
+                return "blank check";
+            case Phase::program:
+                return "program";
+            case Phase::verify:
+                return "verify";
+            case Phase::read:
+                return "read";
+            case Phase::compare:
+                return "compare";
         }
         return "";
     }
@@ -101,7 +107,8 @@ TEST(OperationReport, EachOperationReportsItsPassesInOrder) {
 
         RecordingReport blank;
         EXPECT_EQ(run_blank_check(b.p(), blank), 1);
-        EXPECT_EQ(blank.events, (Events{"blank check", "blank check failed", "blank check results 4"}));
+        EXPECT_EQ(blank.events,
+                  (Events{"blank check", "blank check failed", "blank check results 4"}));
     }
     {
         ReportBench b;

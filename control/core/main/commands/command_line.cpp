@@ -33,7 +33,8 @@ const CommandEntry* find_command(std::string_view word) {
 
 // Hexadecimal digits only (an optional 0x before them), at most eight.
 std::optional<std::uint32_t> parse_hex(std::string_view text) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
     if (text.empty() || text.size() > 8) return std::nullopt;
     std::uint32_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
@@ -47,7 +48,8 @@ std::optional<std::uint16_t> parse_socket(std::string_view text) {
 }
 
 std::optional<FileFormat> parse_format(std::string_view text) {
-    for (FileFormat f : {FileFormat::automatic, FileFormat::bin, FileFormat::ihex, FileFormat::srec})
+    for (FileFormat f :
+         {FileFormat::automatic, FileFormat::bin, FileFormat::ihex, FileFormat::srec})
         if (text == format_name(f)) return f;
     return std::nullopt;
 }
@@ -67,8 +69,10 @@ std::optional<ZoneOption> parse_zone(std::string_view text, std::string& error) 
         zone.device_start = *device;
     }
     const auto dash = range.find('-');
-    const auto start = dash == std::string_view::npos ? std::nullopt : parse_hex(range.substr(0, dash));
-    const auto end = dash == std::string_view::npos ? std::nullopt : parse_hex(range.substr(dash + 1));
+    const auto start =
+        dash == std::string_view::npos ? std::nullopt : parse_hex(range.substr(0, dash));
+    const auto end =
+        dash == std::string_view::npos ? std::nullopt : parse_hex(range.substr(dash + 1));
     if (!start || !end) {
         error = "--zone '" + std::string(text) +
                 "' is not BUFFER_START-BUFFER_END@DEVICE_START in hexadecimal";
@@ -89,7 +93,9 @@ std::optional<ZoneOption> parse_zone(std::string_view text, std::string& error) 
 
 }  // namespace
 
-bool is_command(std::string_view word) { return find_command(word) != nullptr; }
+bool is_command(std::string_view word) {
+    return find_command(word) != nullptr;
+}
 
 std::string_view command_name(Command command) {
     for (const CommandEntry& entry : kCommands)
@@ -104,7 +110,8 @@ ParsedCommandLine parse_command_line(Model model, std::span<const std::string_vi
         return parsed;
     };
     const CommandEntry* entry = args.empty() ? nullptr : find_command(args[0]);
-    if (!entry) return fail(args.empty() ? "no command" : "unknown command '" + std::string(args[0]) + "'");
+    if (!entry)
+        return fail(args.empty() ? "no command" : "unknown command '" + std::string(args[0]) + "'");
 
     CommandLine line;
     line.command = entry->command;
@@ -143,7 +150,8 @@ ParsedCommandLine parse_command_line(Model model, std::span<const std::string_vi
             if (name == "--json") {
                 line.json = true;
             } else {
-                if (line.command != Command::program) return fail("--blank-check is for program only");
+                if (line.command != Command::program)
+                    return fail("--blank-check is for program only");
                 line.blank_check = true;
             }
             continue;
@@ -154,7 +162,8 @@ ParsedCommandLine parse_command_line(Model model, std::span<const std::string_vi
         if (!known) return fail("unknown option '" + option + "'");
         if (line.command == Command::devices) return fail(option + " does not apply to devices");
         if (!entry->takes_file && (name == "--format" || name == "--offset"))
-            return fail(option + " does not apply to " + std::string(entry->name) + ", which reads no file");
+            return fail(option + " does not apply to " + std::string(entry->name) +
+                        ", which reads no file");
         const std::optional<std::string_view> v = take_value();
         if (!v) return fail(option + " needs a value");
         const std::string text(*v);
@@ -162,8 +171,7 @@ ParsedCommandLine parse_command_line(Model model, std::span<const std::string_vi
             line.device = find_device(*v);
             if (!line.device)
                 return fail("unknown device '" + text + "' (eprom" +
-                            std::string(model == Model::Four ? "4" : "1") +
-                            " devices lists them)");
+                            std::string(model == Model::Four ? "4" : "1") + " devices lists them)");
         } else if (name == "--algorithm") {
             line.algorithm = find_algorithm(*v);
             if (!line.algorithm || *line.algorithm == ALGO_INTR)
@@ -182,7 +190,8 @@ ParsedCommandLine parse_command_line(Model model, std::span<const std::string_vi
             if (!line.zone) return fail(error);
         } else if (name == "--format") {
             const auto format = parse_format(*v);
-            if (!format) return fail("--format must be auto, bin, ihex or srec, not '" + text + "'");
+            if (!format)
+                return fail("--format must be auto, bin, ihex or srec, not '" + text + "'");
             line.format = *format;
         } else {
             const auto offset = parse_hex(*v);
@@ -190,8 +199,7 @@ ParsedCommandLine parse_command_line(Model model, std::span<const std::string_vi
             line.offset = *offset;
         }
     }
-    if (entry->takes_file && !file_seen)
-        return fail(std::string(entry->name) + " needs a FILE");
+    if (entry->takes_file && !file_seen) return fail(std::string(entry->name) + " needs a FILE");
     parsed.line = std::move(line);
     return parsed;
 }
@@ -199,16 +207,28 @@ ParsedCommandLine parse_command_line(Model model, std::span<const std::string_vi
 std::string command_synopsis(Model model) {
     const std::string name(program_name(model));
     return "Commands (with no command the full-screen program starts):\n"
-           "  " + name + " blank   [options]        blank check of the zone in every working socket\n"
-           "  " + name + " program [options] FILE   program the zone from FILE, then verify (key P)\n"
-           "  " + name + " verify  [options] FILE   verify every working socket against FILE (key V)\n"
-           "  " + name + " read    [options] FILE   read the master socket's zone into FILE (key R)\n"
-           "  " + name + " compare [options] FILE   list where the master socket differs (key C)\n"
-           "  " + name + " devices [--json]         the catalogue: family, type, size, Vpp, algorithms\n";
+           "  " +
+           name +
+           " blank   [options]        blank check of the zone in every working socket\n"
+           "  " +
+           name +
+           " program [options] FILE   program the zone from FILE, then verify (key P)\n"
+           "  " +
+           name +
+           " verify  [options] FILE   verify every working socket against FILE (key V)\n"
+           "  " +
+           name +
+           " read    [options] FILE   read the master socket's zone into FILE (key R)\n"
+           "  " +
+           name +
+           " compare [options] FILE   list where the master socket differs (key C)\n"
+           "  " +
+           name + " devices [--json]         the catalogue: family, type, size, Vpp, algorithms\n";
 }
 
 std::string command_usage(Model model) {
-    std::string text = command_synopsis(model) +
+    std::string text =
+        command_synopsis(model) +
         "Options (each defaults to what the settings file holds; a command never writes it):\n"
         "  --device FAMILY/TYPE     as the menus show them: 27/27C/x512, 87C/x256, NMC27C/x64\n"
         "  --algorithm NAME         NORMAL, INTL or QUICK; NSCMOS for NMC27C\n";

@@ -70,7 +70,8 @@ bool CommandReport::difference(std::uint32_t, std::uint32_t device_address,
     }
     // The bar gives its line up to the listed one and comes back below it.
     if (progress_) progress_->clear();
-    std::fprintf(list_to_, "%04X: buffer %02X device %02X\n", device_address, buffer_byte, device_byte);
+    std::fprintf(list_to_, "%04X: buffer %02X device %02X\n", device_address, buffer_byte,
+                 device_byte);
     std::fflush(list_to_);
     return true;
 }

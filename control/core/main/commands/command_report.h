@@ -23,7 +23,8 @@ class CommandReport : public OperationReport {
   public:
     // `progress`: the bar, or nullptr where standard error is no terminal. `list_to`: where each
     // difference of a compare is written as it is found, or nullptr to keep them.
-    CommandReport(ProgressBar* progress, std::FILE* list_to) : progress_(progress), list_to_(list_to) {}
+    CommandReport(ProgressBar* progress, std::FILE* list_to)
+        : progress_(progress), list_to_(list_to) {}
 
     void phase_started(Phase phase, const ZoneSpan& span) override;
     void byte_reached(std::uint32_t index, std::uint32_t address) override;
@@ -42,8 +43,8 @@ class CommandReport : public OperationReport {
     bool nothing_blank = false;
     std::vector<Difference> differences;  // kept when not listed as found
     std::uint32_t difference_count = 0;
-    std::uint16_t checksum = 0;           // of the zone after a read
-    ZoneSpan span;                        // of the last pass
+    std::uint16_t checksum = 0;  // of the zone after a read
+    ZoneSpan span;               // of the last pass
 
   private:
     void pass_ended();

@@ -23,8 +23,7 @@ std::string hex4(std::uint32_t value) {
 }
 
 bool needs_input_file(Command command) {
-    return command == Command::program || command == Command::verify ||
-           command == Command::compare;
+    return command == Command::program || command == Command::verify || command == Command::compare;
 }
 
 std::string current_device_name(const Settings& s) {
@@ -67,7 +66,8 @@ bool apply_options(Programmer& p, const CommandLine& line, std::string& error) {
         p.zone.buffer_start = line.zone->buffer_start;
         p.zone.buffer_end = line.zone->buffer_end;
         p.zone.device_start = line.zone->device_start;
-        p.zone.device_end = line.zone->device_start + line.zone->buffer_end - line.zone->buffer_start;
+        p.zone.device_end =
+            line.zone->device_start + line.zone->buffer_end - line.zone->buffer_start;
     }
     return true;
 }
@@ -124,7 +124,8 @@ void print_text(const Programmer& p, const CommandLine& line, const CommandRepor
             std::fputc('\n', out);
         }
     }
-    if (report.span.cut) std::fprintf(out, "zone cut at %04X, the device's last address\n", report.span.device_last);
+    if (report.span.cut)
+        std::fprintf(out, "zone cut at %04X, the device's last address\n", report.span.device_last);
 }
 
 void json_common(JsonWriter& json, const Programmer& p, const CommandLine& line) {
@@ -187,7 +188,8 @@ void print_json(const Programmer& p, const CommandLine& line, const CommandRepor
             json.key("address").string(hex4(l.address));
             if (l.blank) {
                 json.key("blank");
-                json_socket_result(json, l.blank->failed ? "not blank" : "ok", l.blank->last_address);
+                json_socket_result(json, l.blank->failed ? "not blank" : "ok",
+                                   l.blank->last_address);
             }
             json.end_object();
         }
@@ -206,7 +208,8 @@ int refuse(const Programmer& p, const CommandLine& line, CommandStreams& io, int
     if (status == kExitUsage)
         usage_error(p.model, reason, io.err);
     else
-        std::fprintf(io.err, "%s: %s\n", std::string(program_name(p.model)).c_str(), reason.c_str());
+        std::fprintf(io.err, "%s: %s\n", std::string(program_name(p.model)).c_str(),
+                     reason.c_str());
     if (line.json) {
         JsonWriter json;
         json.begin_object();
@@ -225,9 +228,9 @@ int refuse(const Programmer& p, const CommandLine& line, CommandStreams& io, int
 
 int usage_error(Model model, const std::string& reason, std::FILE* err) {
     const std::string name(program_name(model));
-    std::fprintf(err, "%s: %s\nUsage: %s [COMMAND [OPTIONS] [FILE]]\n%s%s --help tells the options.\n",
-                 name.c_str(), reason.c_str(), name.c_str(), command_synopsis(model).c_str(),
-                 name.c_str());
+    std::fprintf(
+        err, "%s: %s\nUsage: %s [COMMAND [OPTIONS] [FILE]]\n%s%s --help tells the options.\n",
+        name.c_str(), reason.c_str(), name.c_str(), command_synopsis(model).c_str(), name.c_str());
     return kExitUsage;
 }
 
@@ -287,7 +290,8 @@ int run_command(Programmer& p, const CommandLine& line, CommandStreams& io) {
 int list_devices(const CommandLine& line, std::FILE* out) {
     JsonWriter json;
     json.begin_array();
-    if (!line.json) std::fprintf(out, "%-20s %6s  %-5s  %s\n", "device", "size", "Vpp", "algorithms");
+    if (!line.json)
+        std::fprintf(out, "%-20s %6s  %-5s  %s\n", "device", "size", "Vpp", "algorithms");
     for (Prefix family = 0; family < kFamilyCount; ++family) {
         const std::span<const DeviceType> types = TypeTable(family);
         for (std::uint16_t row = 0; row < types.size(); ++row) {

@@ -74,7 +74,8 @@ ImageLoad load_binary(const std::string& name, const std::string& contents, std:
 bool ends_with(const std::string& name, std::string_view suffix) {
     if (name.size() < suffix.size()) return false;
     return std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
     });
 }
 
@@ -108,7 +109,8 @@ ImageLoad load_image(const std::string& name, FileFormat format, std::uint32_t o
         records_format = records::RecordFormat::motorola_s;
     if (!records_format) return load_binary(name, contents, offset, buffer);
 
-    load.format = *records_format == records::RecordFormat::intel_hex ? FileFormat::ihex : FileFormat::srec;
+    load.format =
+        *records_format == records::RecordFormat::intel_hex ? FileFormat::ihex : FileFormat::srec;
     const records::StrictLoadResult result =
         records::load_records_strict(contents, *records_format, offset, buffer);
     if (!result.ok) {

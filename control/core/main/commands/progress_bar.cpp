@@ -13,7 +13,8 @@ std::string clock_text(std::chrono::seconds s) {
     char text[24];
     const long long total = s.count();
     if (total >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                      total % 60);
     else
         std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
     return text;
@@ -25,7 +26,8 @@ std::string progress_line(std::string_view operation, std::uint32_t done, std::u
                           std::uint32_t address, std::chrono::seconds elapsed,
                           std::chrono::seconds left) {
     const std::uint64_t share = total == 0 ? 100 : std::uint64_t{done} * 100 / total;
-    const int filled = total == 0 ? kBarWidth : static_cast<int>(std::uint64_t{done} * kBarWidth / total);
+    const int filled =
+        total == 0 ? kBarWidth : static_cast<int>(std::uint64_t{done} * kBarWidth / total);
     char text[160];
     std::snprintf(text, sizeof text, "%-14.14s %3u%% [%s%s] %04X  %s  left %s",
                   std::string(operation).c_str(), static_cast<unsigned>(share),
@@ -80,8 +82,10 @@ void ProgressBar::draw(Clock::time_point now, bool final) {
     seconds left(final ? 0 : -1);
     if (!final && done_ > 0 && total_ >= done_)
         left = duration_cast<seconds>(elapsed * (total_ - done_) / done_);
-    std::fprintf(out_, "\r%s\033[K",
-                 progress_line(operation_, done_, total_, address_, duration_cast<seconds>(elapsed), left).c_str());
+    std::fprintf(
+        out_, "\r%s\033[K",
+        progress_line(operation_, done_, total_, address_, duration_cast<seconds>(elapsed), left)
+            .c_str());
     std::fflush(out_);
 }
 

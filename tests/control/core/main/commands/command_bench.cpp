@@ -60,7 +60,8 @@ CommandRun CommandBench::run(const std::vector<std::string_view>& args) {
 std::vector<std::uint8_t> CommandBench::chip_bytes(int socket, std::uint32_t address,
                                                    std::uint32_t count) const {
     const auto contents = rack.chip(socket).contents();
-    return std::vector<std::uint8_t>(contents.begin() + address, contents.begin() + address + count);
+    return std::vector<std::uint8_t>(contents.begin() + address,
+                                     contents.begin() + address + count);
 }
 
 std::vector<std::uint8_t> pattern(std::size_t count, unsigned seed) {

@@ -27,7 +27,8 @@ struct CommandBench : test_support::Bench {
     CommandRun run(const std::vector<std::string_view>& args);
 
     // The chip's bytes from `address` on.
-    std::vector<std::uint8_t> chip_bytes(int socket, std::uint32_t address, std::uint32_t count) const;
+    std::vector<std::uint8_t> chip_bytes(int socket, std::uint32_t address,
+                                         std::uint32_t count) const;
 
     test_support::ChipRack rack{card};
 };

@@ -39,29 +39,40 @@ TEST(Commands, ProgramEachFileFormIntoFourChips) {
     };
     const Case cases[] = {
         {"binary at buffer address 0100", "fw.bin", as_text(data), {"--offset", "100"}, 0x100},
-        {"Intel HEX above 64 KB, linear address record, offset taken off", "fw.hex",
-         records::write_intel_hex(data, 0x10040), {"--offset", "10000"}, 0x40},
-        {"S-records, recognised by content", "fw.mot", records::write_s_records(data, 0x8020),
-         {"--offset", "8000"}, 0x20},
-        {"S-records named as such", "fw.s19", records::write_s_records(data, 0x0080),
-         {"--format", "srec"}, 0x80},
+        {"Intel HEX above 64 KB, linear address record, offset taken off",
+         "fw.hex",
+         records::write_intel_hex(data, 0x10040),
+         {"--offset", "10000"},
+         0x40},
+        {"S-records, recognised by content",
+         "fw.mot",
+         records::write_s_records(data, 0x8020),
+         {"--offset", "8000"},
+         0x20},
+        {"S-records named as such",
+         "fw.s19",
+         records::write_s_records(data, 0x0080),
+         {"--format", "srec"},
+         0x80},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         CommandBench b;
         b.rack.plug_all("27512");
         b.dir.write(k.file, k.contents);
-        std::vector<std::string_view> args{"program", "--device", kX512, "--algorithm", "QUICK",
-                                           "--zone", "0000-02FF"};
+        std::vector<std::string_view> args{"program", "--device", kX512,      "--algorithm",
+                                           "QUICK",   "--zone",   "0000-02FF"};
         args.insert(args.end(), k.options.begin(), k.options.end());
         args.push_back(k.file);
         const CommandRun r = b.run(args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, kFourOk);
         const auto expected = with_ff(k.first, data, 0x300 - k.first - data.size());
-        for (int s = 0; s < 4; ++s) EXPECT_EQ(b.chip_bytes(s, 0, 0x300), expected) << "socket " << s + 1;
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(b.chip_bytes(s, 0, 0x300), expected) << "socket " << s + 1;
         // Beyond the zone the chips stay blank.
-        for (int s = 0; s < 4; ++s) EXPECT_EQ(b.chip_bytes(s, 0x300, 0x10), std::vector<std::uint8_t>(0x10, 0xFF));
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(b.chip_bytes(s, 0x300, 0x10), std::vector<std::uint8_t>(0x10, 0xFF));
     }
 }
 
@@ -108,8 +119,9 @@ TEST(Commands, VerifyAndAFailingSocketNamedWithItsAddress) {
     b.dir.write("other.bin", as_text(data));
     r = b.run({"verify", "--device", kX512, "--zone", "0000-00FF", "other.bin"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "socket 1: error at 0010\nsocket 2: error at 0010\nsocket 3: error at 0010\n"
-                     "socket 4: error at 0010\n");
+    EXPECT_EQ(r.out,
+              "socket 1: error at 0010\nsocket 2: error at 0010\nsocket 3: error at 0010\n"
+              "socket 4: error at 0010\n");
 }
 
 TEST(Commands, BlankCheckAloneAndBeforeProgramming) {
@@ -136,9 +148,11 @@ TEST(Commands, BlankCheckAloneAndBeforeProgramming) {
         b.dir.write("fw.bin", as_text(data));
         r = b.run({"program", "--blank-check", "--device", kX512, "--zone", "0000-00FF", "fw.bin"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "socket 1: ok\nsocket 2: ok (was not blank at 0000)\nsocket 3: ok\n"
-                         "socket 4: ok\n");
-        for (int s = 0; s < 4; ++s) EXPECT_EQ(b.chip_bytes(s, 0, 0x100), data) << "socket " << s + 1;
+        EXPECT_EQ(r.out,
+                  "socket 1: ok\nsocket 2: ok (was not blank at 0000)\nsocket 3: ok\n"
+                  "socket 4: ok\n");
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(b.chip_bytes(s, 0, 0x100), data) << "socket " << s + 1;
     }
     {
         SCOPED_TRACE("no socket blank");
@@ -146,11 +160,14 @@ TEST(Commands, BlankCheckAloneAndBeforeProgramming) {
         b.rack.plug_all("27512");
         for (int s = 0; s < 4; ++s) b.rack.chip(s).load(with_ff(0x20, {0x00}, 0x10));
         b.dir.write("fw.bin", as_text(data));
-        CommandRun r = b.run({"program", "--blank-check", "--device", kX512, "--zone", "0000-00FF", "fw.bin"});
+        CommandRun r =
+            b.run({"program", "--blank-check", "--device", kX512, "--zone", "0000-00FF", "fw.bin"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "socket 1: not blank at 0020\nsocket 2: not blank at 0020\n"
-                         "socket 3: not blank at 0020\nsocket 4: not blank at 0020\n");
-        for (int s = 0; s < 4; ++s) EXPECT_EQ(b.chip_bytes(s, 0, 0x20), std::vector<std::uint8_t>(0x20, 0xFF));
+        EXPECT_EQ(r.out,
+                  "socket 1: not blank at 0020\nsocket 2: not blank at 0020\n"
+                  "socket 3: not blank at 0020\nsocket 4: not blank at 0020\n");
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(b.chip_bytes(s, 0, 0x20), std::vector<std::uint8_t>(0x20, 0xFF));
     }
 }
 
@@ -173,8 +190,8 @@ TEST(Commands, ReadEachFormAndGetTheMastersBytesBack) {
         CommandBench b;
         b.rack.plug_all("27512");
         b.rack.chip(2).load(with_ff(0x100, data, 0));  // the master: device 0100-01FF
-        std::vector<std::string_view> args{"read", "--device", kX512, "--master", "3", "--zone",
-                                           "0000-00FF@0100"};
+        std::vector<std::string_view> args{"read", "--device", kX512,           "--master",
+                                           "3",    "--zone",   "0000-00FF@0100"};
         args.insert(args.end(), k.options.begin(), k.options.end());
         args.push_back(k.file);
         const CommandRun r = b.run(args);
@@ -189,7 +206,8 @@ TEST(Commands, ReadEachFormAndGetTheMastersBytesBack) {
         ASSERT_TRUE(format);
         const bool s_records = std::string_view(k.file).ends_with(".s19") ||
                                (!k.options.empty() && k.options[1] == "srec");
-        EXPECT_EQ(*format, s_records ? records::RecordFormat::motorola_s : records::RecordFormat::intel_hex);
+        EXPECT_EQ(*format,
+                  s_records ? records::RecordFormat::motorola_s : records::RecordFormat::intel_hex);
         std::vector<std::uint8_t> back(0x100, 0xFF);
         const auto loaded = records::load_records_strict(file, *format, 0, back);
         ASSERT_TRUE(loaded.ok) << loaded.error;
@@ -214,7 +232,8 @@ TEST(Commands, CompareListsEveryDifference) {
     r = b.run({"compare", "--device", kX512, "--zone", "0000-00FF", "other.bin"});
     EXPECT_EQ(r.status, 1);
     char expected[128];
-    std::snprintf(expected, sizeof expected, "0010: buffer %02X device %02X\n009F: buffer %02X device %02X\n2 differences\n",
+    std::snprintf(expected, sizeof expected,
+                  "0010: buffer %02X device %02X\n009F: buffer %02X device %02X\n2 differences\n",
                   data[0x10], at10, data[0x9F], at9f);
     EXPECT_EQ(r.out, expected);
 }
@@ -228,40 +247,91 @@ TEST(Commands, RefusedWithAReasonAndNoChipTouched) {
         std::string reason;
     };
     const Case cases[] = {
-        {"unknown device", Model::Four, {"program", "--device", "27/27C/x999", "fw.bin"}, 2,
+        {"unknown device",
+         Model::Four,
+         {"program", "--device", "27/27C/x999", "fw.bin"},
+         2,
          "eprom4: unknown device '27/27C/x999'"},
-        {"algorithm of another family", Model::Four,
-         {"program", "--device", "27/27C/x512", "--algorithm", "NSCMOS", "fw.bin"}, 2,
+        {"algorithm of another family",
+         Model::Four,
+         {"program", "--device", "27/27C/x512", "--algorithm", "NSCMOS", "fw.bin"},
+         2,
          "27/27C devices are not programmed with NSCMOS (only NORMAL, INTL, QUICK)"},
-        {"NMC27C takes NSCMOS only", Model::Four,
-         {"program", "--device", "nmc27c/X64", "--algorithm", "quick", "fw.bin"}, 2,
+        {"NMC27C takes NSCMOS only",
+         Model::Four,
+         {"program", "--device", "nmc27c/X64", "--algorithm", "quick", "fw.bin"},
+         2,
          "NMC27C devices are not programmed with QUICK (only NSCMOS)"},
-        {"zone past the buffer", Model::Four, {"program", "--zone", "8000-10000", "fw.bin"}, 2,
+        {"zone past the buffer",
+         Model::Four,
+         {"program", "--zone", "8000-10000", "fw.bin"},
+         2,
          "--zone 8000-10000 runs past the buffer's last address FFFF"},
-        {"zone ending below its start", Model::Four, {"verify", "--zone", "0200-01FF", "fw.bin"}, 2,
+        {"zone ending below its start",
+         Model::Four,
+         {"verify", "--zone", "0200-01FF", "fw.bin"},
+         2,
          "ends below its start"},
-        {"device start past the device", Model::Four,
-         {"blank", "--device", "27/27C/x64A", "--zone", "0000-00FF@2000"}, 2,
+        {"device start past the device",
+         Model::Four,
+         {"blank", "--device", "27/27C/x64A", "--zone", "0000-00FF@2000"},
+         2,
          "the device start 2000 lies past the last address 1FFF of 27/27C/x64A"},
         {"no file", Model::Four, {"verify"}, 2, "verify needs a FILE"},
-        {"blank check outside program", Model::Four, {"verify", "--blank-check", "fw.bin"}, 2,
+        {"blank check outside program",
+         Model::Four,
+         {"verify", "--blank-check", "fw.bin"},
+         2,
          "--blank-check is for program only"},
-        {"unknown option", Model::Four, {"program", "--speed", "fw.bin"}, 2, "unknown option '--speed'"},
-        {"file option without a file", Model::Four, {"blank", "--offset", "100"}, 2,
+        {"unknown option",
+         Model::Four,
+         {"program", "--speed", "fw.bin"},
+         2,
+         "unknown option '--speed'"},
+        {"file option without a file",
+         Model::Four,
+         {"blank", "--offset", "100"},
+         2,
          "--offset does not apply to blank, which reads no file"},
-        {"second file", Model::Four, {"verify", "fw.bin", "fw.hex"}, 2, "unexpected argument 'fw.hex'"},
-        {"socket count on the one-socket model", Model::One, {"blank", "--sockets", "2"}, 2,
+        {"second file",
+         Model::Four,
+         {"verify", "fw.bin", "fw.hex"},
+         2,
+         "unexpected argument 'fw.hex'"},
+        {"socket count on the one-socket model",
+         Model::One,
+         {"blank", "--sockets", "2"},
+         2,
          "eprom1: --sockets is for the four-socket eprom4 only"},
-        {"missing file", Model::Four, {"program", "missing.bin"}, 3,
+        {"missing file",
+         Model::Four,
+         {"program", "missing.bin"},
+         3,
          "eprom4: missing.bin: No such file or directory"},
-        {"HEX checksum error", Model::Four, {"program", "bad_sum.hex"}, 3,
+        {"HEX checksum error",
+         Model::Four,
+         {"program", "bad_sum.hex"},
+         3,
          "eprom4: bad_sum.hex: line 2: "},
-        {"HEX line that is no record", Model::Four, {"verify", "bad_line.hex"}, 3,
+        {"HEX line that is no record",
+         Model::Four,
+         {"verify", "bad_line.hex"},
+         3,
          "eprom4: bad_line.hex: line 3: "},
-        {"record past the buffer", Model::Four, {"program", "high.hex"}, 3, "eprom4: high.hex: line 2: "},
-        {"binary past the buffer", Model::Four, {"program", "--offset", "FF80", "fw.bin"}, 3,
+        {"record past the buffer",
+         Model::Four,
+         {"program", "high.hex"},
+         3,
+         "eprom4: high.hex: line 2: "},
+        {"binary past the buffer",
+         Model::Four,
+         {"program", "--offset", "FF80", "fw.bin"},
+         3,
          "fw.bin: 256 bytes from buffer address FF80 run past the buffer's last address FFFF"},
-        {"file that cannot be written", Model::Four, {"read", "no/such/dir.bin"}, 3,
+        {"file that cannot be written",
+         Model::Four,
+         {"read", "no/such/dir.bin"},
+         3,
          "eprom4: no/such/dir.bin: No such file or directory"},
     };
     for (const Case& k : cases) {
@@ -270,7 +340,8 @@ TEST(Commands, RefusedWithAReasonAndNoChipTouched) {
         b.rack.plug_all("2764A");
         b.dir.write("fw.bin", std::string(0x100, '\x55'));
         b.dir.write("bad_sum.hex", ":0400000001020304F2\n:0400040005060708E1\n:00000001FF\n");
-        b.dir.write("bad_line.hex", ":0400000001020304F2\n:0400040005060708DE\nhello\n:00000001FF\n");
+        b.dir.write("bad_line.hex",
+                    ":0400000001020304F2\n:0400040005060708DE\nhello\n:00000001FF\n");
         // A 04 record moves the data above 64 KB, where no buffer address takes it.
         b.dir.write("high.hex", ":020000040001F9\n:0400000001020304F2\n:00000001FF\n");
         const CommandRun r = b.run(k.args);
@@ -302,8 +373,8 @@ TEST(Commands, JsonResults) {
     data[5] = 0x12;
     b.dir.write("fw.bin", as_text(data));
 
-    CommandRun r = b.run({"program", "--json", "--device", "27/27c/X512", "--algorithm", "QUICK", "--zone",
-                          "0000-003F@0100", "fw.bin"});
+    CommandRun r = b.run({"program", "--json", "--device", "27/27c/X512", "--algorithm", "QUICK",
+                          "--zone", "0000-003F@0100", "fw.bin"});
     EXPECT_EQ(r.status, 1);
     auto json = parse_json(r.out);
     ASSERT_TRUE(json) << r.out;

@@ -51,20 +51,36 @@ class Reader {
             if (pos_ >= text_.size()) return std::nullopt;
             const char e = text_[pos_++];
             switch (e) {
-                case '"': case '\\': case '/': out += e; break;
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
+                case '"':
+                case '\\':
+                case '/':
+                    out += e;
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
                 case 'u': {
                     if (pos_ + 4 > text_.size()) return std::nullopt;
-                    const long code = std::strtol(std::string(text_.substr(pos_, 4)).c_str(), nullptr, 16);
+                    const long code =
+                        std::strtol(std::string(text_.substr(pos_, 4)).c_str(), nullptr, 16);
                     pos_ += 4;
                     out += static_cast<char>(code < 0x80 ? code : '?');
                     break;
                 }
-                default: return std::nullopt;
+                default:
+                    return std::nullopt;
             }
         }
         return std::nullopt;
@@ -139,8 +155,12 @@ const JsonValue& JsonValue::operator[](std::string_view key) const {
     throw std::out_of_range("no member " + std::string(key));
 }
 
-const JsonValue& JsonValue::operator[](std::size_t index) const { return items.at(index); }
+const JsonValue& JsonValue::operator[](std::size_t index) const {
+    return items.at(index);
+}
 
-std::optional<JsonValue> parse_json(std::string_view text) { return Reader(text).document(); }
+std::optional<JsonValue> parse_json(std::string_view text) {
+    return Reader(text).document();
+}
 
 }  // namespace commands_test

@@ -20,7 +20,8 @@ TEST(ProgressBar, LineShowsOperationShareAddressAndTimes) {
          "Programming    100% [########################] FFFF  1:02:05  left 0:00"},
     };
     for (const Case& k : cases) {
-        const std::string line = progress_line("Programming", k.done, k.total, k.address, k.elapsed, k.left);
+        const std::string line =
+            progress_line("Programming", k.done, k.total, k.address, k.elapsed, k.left);
         EXPECT_EQ(line, k.line);
         EXPECT_LE(line.size(), 79u);
     }
