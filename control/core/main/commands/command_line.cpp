@@ -209,48 +209,48 @@ std::string command_synopsis(Model model) {
     return "Commands (with no command the full-screen program starts):\n"
            "  " +
            name +
-           " blank   [options]        blank check of the zone in every working socket\n"
+           " blank   [options]       blank check every working socket (key B)\n"
            "  " +
            name +
-           " program [options] FILE   program the zone from FILE, then verify (key P)\n"
+           " program [options] FILE  program the zone from FILE and verify (key P)\n"
            "  " +
            name +
-           " verify  [options] FILE   verify every working socket against FILE (key V)\n"
+           " verify  [options] FILE  verify each working socket with FILE (key V)\n"
            "  " +
            name +
-           " read    [options] FILE   read the master socket's zone into FILE (key R)\n"
+           " read    [options] FILE  read the master socket's zone into FILE (key R)\n"
            "  " +
            name +
-           " compare [options] FILE   list where the master socket differs (key C)\n"
+           " compare [options] FILE  list where the master socket differs (key C)\n"
            "  " +
-           name + " devices [--json]         the catalogue: family, type, size, Vpp, algorithms\n";
+           name + " devices [--json]        the catalogue: type, size, Vpp, algorithms\n";
 }
 
 std::string command_usage(Model model) {
     std::string text =
         command_synopsis(model) +
-        "Options (each defaults to what the settings file holds; a command never writes it):\n"
-        "  --device FAMILY/TYPE     as the menus show them: 27/27C/x512, 87C/x256, NMC27C/x64\n"
+        "Options (defaults: the settings file, which a command never writes):\n"
+        "  --device FAMILY/TYPE     as the menus show them, e.g. 27/27C/x512, 87C/x256\n"
         "  --algorithm NAME         NORMAL, INTL or QUICK; NSCMOS for NMC27C\n";
     if (model == Model::Four)
         text +=
             "  --sockets N              sockets 1 to N work (1-4)\n"
             "  --master N               the master socket for read and compare (1-4)\n";
     text +=
-        "  --zone START-END@DEVICE  the target zone: buffer start and end, device start, in\n"
+        "  --zone START-END@DEVICE  the zone: buffer start and end, device start, in\n"
         "                           hexadecimal (default: the whole device)\n"
-        "  --blank-check            program: blank check first; nothing is programmed when no\n"
-        "                           working socket is blank (key A)\n"
+        "  --blank-check            program: blank check first (key A)\n"
         "  --format auto|bin|ihex|srec\n"
-        "                           FILE's form; auto: Intel HEX or S-records by content, else\n"
-        "                           binary (read: by the name, .hex/.ihx, .s19/.s28/.s37/.srec)\n"
-        "  --offset ADDR            binary: the buffer address of the file's first byte; HEX\n"
-        "                           and S-records: subtracted from every record's address\n"
+        "                           FILE's form. auto: Intel HEX or S-records by content,\n"
+        "                           else binary; read: by the name's ending (.hex .ihx,\n"
+        "                           .s19 .s28 .s37 .srec)\n"
+        "  --offset ADDR            binary: the buffer address of the file's first byte;\n"
+        "                           HEX, S-records: subtracted from each record's address\n"
         "  --json                   the results as one JSON object on standard output\n"
-        "A progress bar goes to standard error when it is a terminal. Exit status: 0 every\n"
-        "working socket ok (compare: no difference); 1 a socket failed, was not blank or\n"
-        "differs; 2 a command line that makes no sense; 3 the card, the head or a file could\n"
-        "not be used. Ctrl-C, SIGTERM and SIGHUP put the card at rest before the end.\n";
+        "A progress bar goes to standard error when it is a terminal. Exit status:\n"
+        "0 every working socket ok (compare: no difference); 1 a socket failed, was not\n"
+        "blank or differs; 2 a command line that makes no sense; 3 the card, the head or\n"
+        "a file could not be used. Ctrl-C, SIGTERM and SIGHUP put the card at rest.\n";
     return text;
 }
 
