@@ -38,6 +38,16 @@ int confirm_operation(Console& c, std::string_view prompt) {
     }
 }
 
+bool escape_pressed(Console& c) {
+    if (!key_waiting(c)) return false;
+    const int key = read_key(c);
+    if (key == 0) {
+        read_key(c);
+        return false;
+    }
+    return key == platform::key::kEscape;
+}
+
 const OutcomeTexts& outcome_texts(Model model) {
     return model == Model::Four ? kFourSocketTexts : kOneSocketTexts;
 }

@@ -6,6 +6,7 @@
 
 #include "control/card/cycles.h"
 #include "control/core/programmer.h"
+#include "control/ops/operation_report.h"
 
 namespace control {
 
@@ -25,8 +26,15 @@ void program_byte_quick(CycleContext& ctx, SocketResults& results, unsigned work
                         std::uint32_t address, std::uint8_t byte);
 
 // The programming pass over the zone with the selected algorithm, with the supply switched on
-// and settled around it. Vcc must be on. 1 when a working socket failed, else 0.
+// and settled around it. Vcc must be on. 1 when a working socket failed, else 0. The report
+// hears of each byte the pass takes.
 int program_zone(Programmer& p);
+int program_zone(Programmer& p, OperationReport& report);
+
+// The operations behind keys P and A (`blank_check`), for either front end: programming at the
+// algorithm's Vcc, then the verify pass that the outcome rests on; with `blank_check`, nothing
+// is programmed when no working socket is blank. 0 when every working socket verified.
+int run_program(Programmer& p, OperationReport& report, bool blank_check);
 
 void program_operation(Programmer& p);        // key P
 void blank_program_operation(Programmer& p);  // key A

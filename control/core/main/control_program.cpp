@@ -13,6 +13,7 @@
 
 #include "control/card/card.h"
 #include "control/core/main/card_backend.h"
+#include "control/core/main/commands/command_line.h"
 #include "control/core/main_menu.h"
 #include "control/core/settings_file.h"
 #include "platform/command_interpreter/dir_interpreter.h"
@@ -29,9 +30,12 @@ namespace {
 void print_usage(Model model) {
     std::string name(program_name(model));
     std::printf(
-        "Usage: %s\n"
-        "The EPROM programmer control program (%s model). It takes no arguments; the\n"
-        "settings live in %s in the current directory. Environment:\n"
+        "Usage: %s [COMMAND [OPTIONS] [FILE]]\n"
+        "The EPROM programmer control program (%s model). With no\n"
+        "arguments it is a full-screen program; the settings live in %s in the\n"
+        "current directory.\n"
+        "%s"
+        "Environment (the full screen and the commands):\n"
         "  EPROM_CARD=sim|ports   the simulated card and head (default) or a real card\n"
         "                         through I/O ports (Linux on x86, needs root)\n"
         "  EPROM_HEAD=DIR         directory of the simulated head (default %s.head)\n"
@@ -41,7 +45,8 @@ void print_usage(Model model) {
         "  EPROM_PRINTER=FILE     where the editor's printer listing goes (default: lpr\n"
         "                         when available, else the file PRN)\n",
         name.c_str(), model == Model::Four ? "four-socket TP-404GS" : "one-socket TP-101GS",
-        std::string(settings_file_name(model)).c_str(), name.c_str());
+        std::string(settings_file_name(model)).c_str(), command_usage(model).c_str(),
+        name.c_str());
 }
 
 }  // namespace
