@@ -17,6 +17,8 @@ struct Platform {
     CommandInterpreter& command_interpreter;
     ProgramLauncher& launcher;
     Printer& printer;
+    // The operator's pauses (reading a message, hearing the bells); nullptr: `clock`.
+    BiosClock* operator_clock = nullptr;
 };
 
 }  // namespace platform

@@ -118,8 +118,7 @@ void display_operation(Programmer& p) {
     print(c, "Displaying the contents of MASTER\n");
     print(c, "Press <ESC> to terminate displaying");
     print(c, "\n");
-    flush_screen(c);
-    delay_ms(c, kReadingPauseMs);
+    operator_pause(c, kReadingPauseMs);
     const DumpRange range = dump_range(p);
 
     CycleContext ctx = cycle_context(p);
@@ -173,8 +172,7 @@ void compare_operation(Programmer& p) {
                     print(c, "Press <ESC> to terminate display\n");
                     print(c, "--------------------------------\n");
                     print(c, "EPROM DATA ---- TARGET ZONE\n\n");
-                    flush_screen(c);
-                    delay_ms(c, kReadingPauseMs);
+                    operator_pause(c, kReadingPauseMs);
                 }
                 print(c, "%04hX:%02hX ---- %04hX:%02hX\n", span.device_start + k, got, position,
                       expected);

@@ -6,6 +6,7 @@
 #include "control/ops/blank_verify.h"
 #include "control/ops/device_pass.h"
 #include "control/ops/operation_screen.h"
+#include "platform/timed_pass.h"
 
 namespace control {
 
@@ -106,7 +107,9 @@ void verify_programmed(Programmer& p) {
     vcc_off(p.card);
     card_idle(p.card);
     const OutcomeTexts& texts = outcome_texts(p.model);
-    show_outcome(c, r == 0 ? texts.ok : texts.error, r == 0, zone_span(p));
+    const std::string text =
+        with_long_pulses(r == 0 ? texts.ok : texts.error, p.timing.long_pulses);
+    show_outcome(c, text, r == 0, zone_span(p));
     print_at(c, kResultRow, kSubMenuTextColumn, "Result:");
     show_verify_results(c, p.results, working_sockets(p));
 }
@@ -122,6 +125,13 @@ void program_at_programming_vcc(Programmer& p) {
 constexpr std::string_view kProgramPrompt = "Ready to program (Y/<CR>)?";
 
 }  // namespace
+
+std::string with_long_pulses(std::string_view outcome, std::uint32_t long_pulses) {
+    std::string text(outcome);
+    if (long_pulses != 0)
+        text += format(long_pulses == 1 ? ", %lu long pulse" : ", %lu long pulses", long_pulses);
+    return text;
+}
 
 void program_byte_normal(CycleContext& ctx, SocketResults& results, unsigned working,
                          std::uint32_t address, std::uint8_t byte) {
@@ -151,6 +161,9 @@ int program_zone(Programmer& p) {
     const ZoneSpan span = zone_span(p);
     const unsigned working = working_sockets(p);
 
+    // Locked memory and a real-time priority on the real clock, where granted, until the end.
+    platform::TimedPassScope timed_pass(p.timing.clock);
+    p.timing.long_pulses = 0;
     // 400 ms for the programming supply to settle before the first pulse.
     programming_power_on(ctx);
     delay_ms(p.console, kSettleMs);

@@ -3,6 +3,8 @@
 // socket still in the race is read back, and the pass ends early only when all have failed.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "control/card/cycles.h"
 #include "control/core/programmer.h"
@@ -27,6 +29,10 @@ void program_byte_quick(CycleContext& ctx, SocketResults& results, unsigned work
 // The programming pass over the zone with the selected algorithm, with the supply switched on
 // and settled around it. Vcc must be on. 1 when a working socket failed, else 0.
 int program_zone(Programmer& p);
+
+// The outcome line after programming: the text, and the count of pulses that ran more than a
+// tenth over their length when there were any ("All ok, 3 long pulses").
+std::string with_long_pulses(std::string_view outcome, std::uint32_t long_pulses);
 
 void program_operation(Programmer& p);        // key P
 void blank_program_operation(Programmer& p);  // key A
