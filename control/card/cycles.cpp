@@ -59,15 +59,16 @@ const PulseWidth& pulse_width(std::uint16_t algorithm) {
 }
 
 // The pulse proper: `mask` of port A to `level`, the width, and back. Its true width, from the
-// write that starts it to the write that ends it, is measured; a long one is counted.
+// write that starts it to the write that ends it (each read as the write begins, so that the
+// writes' own cost cancels out), is measured; a long one is counted.
 void timed_pulse(CycleContext& ctx, std::uint8_t mask, bool level) {
     platform::BiosClock& clock = ctx.timing.clock;
-    set_port_a_bit(ctx.card, mask, level);
     const std::uint64_t start = clock.now_ns();
+    set_port_a_bit(ctx.card, mask, level);
     pulse_wait(ctx);
+    const std::uint64_t end = clock.now_ns();
     set_port_a_bit(ctx.card, mask, !level);
-    if (is_long_pulse(clock.now_ns() - start, pulse_width(ctx.algorithm).length_ns))
-        ++ctx.timing.long_pulses;
+    if (is_long_pulse(end - start, pulse_width(ctx.algorithm).length_ns)) ++ctx.timing.long_pulses;
 }
 
 }  // namespace
