@@ -81,6 +81,28 @@ program_run() {
     done
 }
 
+# interrupt_run NAME SIGNAL STATUS: a QUICK pass over the whole 27512 in real time, ended by
+# Ctrl-C (INT) or SIGTERM while it runs at its real-time priority: the program ends at once,
+# with the terminal restored.
+interrupt_run() {
+    local name=$1 signal=$2 status=$3 i
+    E2E_DIR="$E2E_ROOT/$name"
+    mkdir -p "$E2E_DIR"
+    printf '2A0\n0\nB\n2\n' >"$E2E_DIR/eprom4.dat"
+    start_program "$name" "$binary"
+    wait_for 30 "Select which function ?" || return 1
+    keys p && wait_for 30 "Ready to program (Y/<CR>)?" && keys y &&
+        wait_for 30 "Programming now..." || return 1
+    sleep 1  # past the 400 ms the supply settles: into the pulses
+    if [ "$signal" = INT ]; then keys C-c; else kill -TERM "$(head -1 "$head_dir/lock")"; fi
+    for i in $(seq 300); do [ -f "$E2E_DIR/status" ] && break; sleep 0.1; done
+    [ -f "$E2E_DIR/status" ] || { fail "$name: the program did not end"; return 1; }
+    expect_status "$status"
+    expect_terminal_restored
+}
+
 program_run quick 2 1FF
 program_run normal 0 F
+interrupt_run interrupted INT 130
+interrupt_run terminated TERM 143
 finish
