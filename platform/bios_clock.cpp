@@ -8,7 +8,9 @@ std::uint32_t ticks_at(std::uint64_t ns) {
     return static_cast<std::uint32_t>(scaled / 10000000000000ull);
 }
 
-std::uint32_t RealBiosClock::read_ticks() { return ticks_at(now_ns()); }
+std::uint32_t RealBiosClock::read_ticks() {
+    return ticks_at(now_ns());
+}
 
 void RealBiosClock::wait_ns(std::uint64_t ns) {
     if (ns == 0) return;

@@ -13,7 +13,7 @@ namespace platform {
 constexpr double kTicksPerSecond = 18.2065;
 
 class BiosClock {
-public:
+  public:
     virtual ~BiosClock() = default;
     // The 32-bit tick count.
     virtual std::uint32_t read_ticks() = 0;
@@ -31,7 +31,7 @@ public:
 
 // The host's monotonic clock.
 class RealBiosClock : public BiosClock {
-public:
+  public:
     std::uint32_t read_ticks() override;
     void wait_ns(std::uint64_t ns) override;
     std::uint64_t now_ns() override { return monotonic_.now_ns(); }
@@ -41,14 +41,14 @@ public:
 
     const RealTimeScheduling& scheduling() const { return scheduling_; }
 
-private:
+  private:
     SystemMonotonicClock monotonic_;
     RealTimeScheduling scheduling_;
 };
 
 // Virtual time: every clock read costs `read_cost_ns`; waits advance time at once.
 class VirtualBiosClock : public BiosClock {
-public:
+  public:
     explicit VirtualBiosClock(std::uint64_t read_cost_ns = 1000, std::uint64_t start_ns = 0)
         : read_cost_ns_(read_cost_ns), now_(start_ns) {}
     std::uint32_t read_ticks() override;
@@ -59,7 +59,7 @@ public:
     std::uint64_t read_cost_ns() const { return read_cost_ns_; }
     std::uint64_t total_waited_ns() const { return waited_ns_; }
 
-private:
+  private:
     std::uint64_t read_cost_ns_;
     std::uint64_t now_;
     std::uint64_t waited_ns_ = 0;

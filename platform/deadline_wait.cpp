@@ -18,7 +18,8 @@ std::uint64_t wait_until(MonotonicClock& clock, std::uint64_t deadline_ns) {
 std::uint64_t SystemMonotonicClock::now_ns() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(t.tv_nsec);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000u +
+           static_cast<std::uint64_t>(t.tv_nsec);
 }
 
 void SystemMonotonicClock::sleep_until_ns(std::uint64_t deadline_ns) {

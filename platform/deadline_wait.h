@@ -8,7 +8,7 @@
 namespace platform {
 
 class MonotonicClock {
-public:
+  public:
     virtual ~MonotonicClock() = default;
     virtual std::uint64_t now_ns() = 0;
     // Sleeps until about `deadline_ns`; may come back early (a signal) or late (the scheduler).
@@ -26,7 +26,7 @@ std::uint64_t wait_until(MonotonicClock& clock, std::uint64_t deadline_ns);
 
 // CLOCK_MONOTONIC, absolute-time sleeps.
 class SystemMonotonicClock : public MonotonicClock {
-public:
+  public:
     std::uint64_t now_ns() override;
     void sleep_until_ns(std::uint64_t deadline_ns) override;
     void spin() override;

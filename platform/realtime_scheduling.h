@@ -8,7 +8,7 @@
 namespace platform {
 
 class RealTimeScheduling {
-public:
+  public:
     // Passes may nest; only the outermost one changes anything.
     void enter();
     void leave();
@@ -16,7 +16,7 @@ public:
     bool priority_raised() const { return raised_; }
     bool memory_locked() const { return locked_; }
 
-private:
+  private:
     int depth_ = 0;
     bool raised_ = false;
     bool locked_ = false;

@@ -8,13 +8,13 @@
 namespace platform {
 
 class TimedPassScope {
-public:
+  public:
     explicit TimedPassScope(BiosClock& clock) : clock_(clock) { clock_.begin_timed_pass(); }
     ~TimedPassScope() { clock_.end_timed_pass(); }
     TimedPassScope(const TimedPassScope&) = delete;
     TimedPassScope& operator=(const TimedPassScope&) = delete;
 
-private:
+  private:
     BiosClock& clock_;
 };
 

@@ -60,7 +60,8 @@ void stop_load(std::vector<pid_t>& pids) {
 }
 
 double percentile(const std::vector<double>& sorted, double p) {
-    const std::size_t i = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+    const std::size_t i =
+        static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
     return sorted[std::min(i, sorted.size() - 1)];
 }
 
@@ -81,7 +82,8 @@ void measure(const char* condition, bool real_time) {
         std::sort(ratios.begin(), ratios.end());
         std::printf("%-10s %-9s %-12s %6.3f %6.3f %6.3f %8.3f\n", condition,
                     real_time ? (granted ? "real-time" : "refused") : "normal", d.name,
-                    ratios.front(), percentile(ratios, 0.5), percentile(ratios, 0.99), ratios.back());
+                    ratios.front(), percentile(ratios, 0.5), percentile(ratios, 0.99),
+                    ratios.back());
     }
     if (real_time) clock.end_timed_pass();
 }
@@ -92,7 +94,8 @@ int main(int argc, char** argv) {
     const int busy = argc > 1 ? std::atoi(argv[1]) : 2;
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("load average before: %.2f; %ld processors\n", load[0], sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("load average before: %.2f; %ld processors\n", load[0],
+                sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("%-10s %-9s %-12s %6s %6s %6s %8s   (true length / nominal length)\n", "machine",
                 "priority", "delay", "min", "median", "p99", "max");
     measure("as is", false);

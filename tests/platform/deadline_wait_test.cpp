@@ -15,17 +15,19 @@ namespace {
 // A clock the test drives: each reading comes from a script of steps (a step may jump, stall or
 // even go back), and a sleep moves time by what the script says, early or late.
 class ScriptedClock : public MonotonicClock {
-public:
+  public:
     std::uint64_t now = 0;
-    std::vector<std::int64_t> read_steps;   // added to `now` before each reading, in turn
-    std::int64_t sleep_shortfall = 0;        // a sleep ends this much before its target
+    std::vector<std::int64_t> read_steps;  // added to `now` before each reading, in turn
+    std::int64_t sleep_shortfall = 0;      // a sleep ends this much before its target
     std::vector<std::uint64_t> sleep_targets;
     std::vector<std::uint64_t> readings;
     std::size_t spins = 0;
 
     std::uint64_t now_ns() override {
-        if (next_step < read_steps.size()) now += read_steps[next_step++];
-        else now += 10;  // the script ran out: time creeps on
+        if (next_step < read_steps.size())
+            now += read_steps[next_step++];
+        else
+            now += 10;  // the script ran out: time creeps on
         readings.push_back(now);
         return now;
     }
@@ -36,7 +38,7 @@ public:
     }
     void spin() override { ++spins; }
 
-private:
+  private:
     std::size_t next_step = 0;
 };
 
@@ -89,7 +91,8 @@ TEST(DeadlineWait, SleepsThroughMostOfALongWaitAndSpinsTheRest) {
 // any wait late.
 TEST(DeadlineWait, RealClockWaitsAreNeverShort) {
     platform::RealBiosClock clock;
-    for (std::uint64_t length : {0ull, 1'000ull, 110'850ull, 549'250ull, 1'098'500ull, 5'000'000ull}) {
+    for (std::uint64_t length :
+         {0ull, 1'000ull, 110'850ull, 549'250ull, 1'098'500ull, 5'000'000ull}) {
         const std::uint64_t before = clock.now_ns();
         clock.wait_ns(length);
         EXPECT_GE(clock.now_ns() - before, length) << length;

@@ -12,7 +12,9 @@ void wait_units_on(platform::BiosClock& clock, std::int16_t n) {
 
 }  // namespace
 
-void wait_units(Timing& timing, std::int16_t n) { wait_units_on(timing.clock, n); }
+void wait_units(Timing& timing, std::int16_t n) {
+    wait_units_on(timing.clock, n);
+}
 
 void operator_wait_units(Timing& timing, std::int16_t n) {
     wait_units_on(timing.operator_clock, n);

@@ -1,8 +1,7 @@
 // The programming pass on the real clock takes a real-time priority where the system grants it
 // and gives it back however the pass ends.
-#include <sched.h>
-
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -17,7 +16,9 @@ using namespace control;
 
 namespace {
 
-int policy() { return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK; }
+int policy() {
+    return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+}
 
 // Locked memory of this process, in kB.
 long locked_kb() {
@@ -34,7 +35,7 @@ struct PassError : std::runtime_error {
 // The real clock's scheduling with waits that take no time; it notes the policy at every wait
 // and can fail at one of them as a card error would.
 class ObservingClock : public platform::RealBiosClock {
-public:
+  public:
     void wait_ns(std::uint64_t) override {
         ++waits;
         if (policy() == SCHED_FIFO) ++waits_at_real_time;
