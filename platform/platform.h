@@ -20,6 +20,8 @@ struct Platform {
     Printer& printer;
     // Null where the card cannot tell (the real card).
     const SocketOccupancy* sockets = nullptr;
+    // The operator's pauses (reading a message, hearing the bells); nullptr: `clock`.
+    BiosClock* operator_clock = nullptr;
 };
 
 }  // namespace platform

@@ -73,7 +73,6 @@ struct Rig {
           machine{screen, keys, clock, card, interpreter, launcher, printer},
           p(machine, sockets == 1 ? Model::One : Model::Four) {
         p.sockets.working_count = static_cast<std::uint16_t>(sockets);
-        calibrate_delays(p.timing);
         p.card.ports = card_ports_for(0x2A0);
         card_init(p.card);
         p.settings.prefix = k.family;
@@ -102,17 +101,10 @@ struct Rig {
             if (!std::equal(chip->contents().begin(), chip->contents().end(), p.buffer.begin())) return false;
         return true;
     }
-    // The pulses and settling waits the algorithm needs, in virtual time; a wait of n loop
-    // passes lasts n - 1 clock reads.
+    // The pulses and settling waits the algorithm needs, in virtual time.
     std::uint64_t needed_ns(const Case& k, unsigned settling_waits) const {
-        const DelayCount& count = p.timing.count;
-        const std::uint32_t width = k.algorithm == ALGO_NORMAL ? count.delay_50ms
-                                    : k.algorithm == ALGO_INTL ? count.delay_1ms
-                                    : k.algorithm == ALGO_QUICK ? count.delay_100us
-                                                                : count.delay_500us;
-        const std::uint64_t read_ns = clock.read_cost_ns();
-        return std::uint64_t{bytes()} * k.pulses_per_byte * (width - 1) * read_ns +
-               std::uint64_t{settling_waits} * kSettlingUnits * (count.delay_1ms - 1) * read_ns;
+        return std::uint64_t{bytes()} * k.pulses_per_byte * pulse_length_ns(k.algorithm) +
+               std::uint64_t{settling_waits} * kSettlingUnits * kUnitNs;
     }
 
     platform::VirtualBiosClock clock;

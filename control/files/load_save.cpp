@@ -118,7 +118,7 @@ bool ask_save_parameters(Console& c, std::string& name, std::uint32_t& start, st
         if (!ask_address(c, 13, "End address: ", end)) return false;
         if (end >= start) return true;
         report_failure(c, 14, "End adr. less then start adr. ?");
-        delay_ms(c, 200);
+        operator_pause(c, 200);
     }
 }
 

@@ -140,8 +140,7 @@ void display_operation(Programmer& p) {
     print(c, "Displaying the contents of MASTER\n");
     print(c, "Press <ESC> to terminate displaying");
     print(c, "\n");
-    flush_screen(c);
-    delay_ms(c, kReadingPauseMs);
+    operator_pause(c, kReadingPauseMs);
     const DumpRange range = dump_range(p);
 
     CycleContext ctx = cycle_context(p);

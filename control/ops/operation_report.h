@@ -24,6 +24,9 @@ class OperationReport {
     virtual void byte_reached(std::uint32_t index, std::uint32_t address) = 0;
     // The per-socket results of a blank check or verify pass.
     virtual void socket_results(Phase phase, const SocketResults& results, unsigned working) = 0;
+    // Before the outcome of a programming run: the pulses that ran more than a tenth over their
+    // length (a real clock preempted during the pass).
+    virtual void long_pulses(std::uint32_t count) { (void)count; }
     // Whether every working socket passed the blank check or verify pass.
     virtual void outcome(Phase phase, bool success, const ZoneSpan& span) = 0;
     // The blank check before programming found no working socket blank: nothing is programmed.

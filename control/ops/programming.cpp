@@ -7,6 +7,7 @@
 #include "control/ops/device_pass.h"
 #include "control/ops/operation_screen.h"
 #include "control/ops/screen_report.h"
+#include "platform/timed_pass.h"
 
 namespace control {
 
@@ -97,6 +98,7 @@ void verify_programmed(Programmer& p, OperationReport& report) {
     const int r = verify_zone(p, report);
     vcc_off(p.card);
     card_idle(p.card);
+    report.long_pulses(p.timing.long_pulses);
     report.outcome(Phase::verify, r == 0, zone_span(p));
     report.socket_results(Phase::verify, p.results, working_sockets(p));
 }
@@ -133,6 +135,13 @@ constexpr std::string_view kProgramPrompt = "Ready to program (Y/<CR>)?";
 
 }  // namespace
 
+std::string with_long_pulses(std::string_view outcome, std::uint32_t long_pulses) {
+    std::string text(outcome);
+    if (long_pulses != 0)
+        text += format(long_pulses == 1 ? ", %lu long pulse" : ", %lu long pulses", long_pulses);
+    return text;
+}
+
 void program_byte_normal(CycleContext& ctx, SocketResults& results, unsigned working,
                          std::uint32_t address, std::uint8_t byte) {
     FailedCopy copy = failed_flags(results);
@@ -163,6 +172,9 @@ int program_zone(Programmer& p, OperationReport& report) {
     const ZoneSpan span = zone_span(p);
     const unsigned working = working_sockets(p);
 
+    // Locked memory and a real-time priority on the real clock, where granted, until the end.
+    platform::TimedPassScope timed_pass(p.timing.clock);
+    p.timing.long_pulses = 0;
     // 400 ms for the programming supply to settle before the first pulse.
     programming_power_on(ctx);
     delay_ms(p.console, kSettleMs);

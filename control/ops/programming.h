@@ -3,6 +3,8 @@
 // socket still in the race is read back, and the pass ends early only when all have failed.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "control/card/cycles.h"
 #include "control/core/programmer.h"
@@ -35,6 +37,10 @@ int program_zone(Programmer& p, OperationReport& report);
 // algorithm's Vcc, then the verify pass that the outcome rests on; with `blank_check`, nothing
 // is programmed when no working socket is blank. 0 when every working socket verified.
 int run_program(Programmer& p, OperationReport& report, bool blank_check);
+
+// The outcome line after programming: the text, and the count of pulses that ran more than a
+// tenth over their length when there were any ("All ok, 3 long pulses").
+std::string with_long_pulses(std::string_view outcome, std::uint32_t long_pulses);
 
 void program_operation(Programmer& p);        // key P
 void blank_program_operation(Programmer& p);  // key A

@@ -3,6 +3,7 @@
 #include "control/catalogue/panels.h"
 #include "control/catalogue/sub_menu_window.h"
 #include "control/ops/operation_screen.h"
+#include "control/ops/programming.h"
 
 namespace control {
 
@@ -66,7 +67,9 @@ void ScreenReport::socket_results(Phase phase, const SocketResults& results, uns
 void ScreenReport::outcome(Phase phase, bool success, const ZoneSpan& span) {
     const OutcomeTexts& texts = outcome_texts(p_.model);
     const std::string_view failure = phase == Phase::blank_check ? texts.blank_error : texts.error;
-    show_outcome(p_.console, success ? texts.ok : failure, success, span);
+    show_outcome(p_.console, with_long_pulses(success ? texts.ok : failure, long_pulses_), success,
+                 span);
+    long_pulses_ = 0;
 }
 
 void ScreenReport::all_not_blank(const ZoneSpan& span) {
@@ -94,8 +97,7 @@ bool ScreenReport::difference(std::uint32_t earlier, std::uint32_t device_addres
         print(c, "Press <ESC> to terminate display\n");
         print(c, "--------------------------------\n");
         print(c, "EPROM DATA ---- TARGET ZONE\n\n");
-        flush_screen(c);
-        delay_ms(c, kListingPauseMs);
+        operator_pause(c, kListingPauseMs);
     }
     print(c, "%04hX:%02hX ---- %04hX:%02hX\n", device_address, device_byte, buffer_position,
           buffer_byte);

@@ -20,6 +20,7 @@ class ScreenReport : public OperationReport {
     void phase_started(Phase phase, const ZoneSpan& span) override;
     void byte_reached(std::uint32_t index, std::uint32_t address) override;
     void socket_results(Phase phase, const SocketResults& results, unsigned working) override;
+    void long_pulses(std::uint32_t count) override { long_pulses_ = count; }
     void outcome(Phase phase, bool success, const ZoneSpan& span) override;
     void all_not_blank(const ZoneSpan& span) override;
     void read_done(const TargetZone& zone, const ZoneSpan& span) override;
@@ -32,6 +33,7 @@ class ScreenReport : public OperationReport {
     int clear_bottom_;
     bool first_phase_ = true;
     Phase phase_ = Phase::blank_check;
+    std::uint32_t long_pulses_ = 0;  // shown with the next outcome only
 };
 
 }  // namespace control

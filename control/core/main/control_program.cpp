@@ -103,6 +103,9 @@ int run_control_program(Model model, int argc, char** argv) {
     platform::Platform machine{screen, *terminal, *backend->clock, *guarded,
                                command_interpreter, launcher, printer};
     machine.sockets = backend->sockets;
+    // Pauses for the operator to read last as long as they say, whatever the card's clock.
+    platform::RealBiosClock operator_clock;
+    machine.operator_clock = &operator_clock;
 
     std::unique_ptr<Programmer> programmer;
     try {

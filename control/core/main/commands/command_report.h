@@ -29,6 +29,7 @@ class CommandReport : public OperationReport {
     void phase_started(Phase phase, const ZoneSpan& span) override;
     void byte_reached(std::uint32_t index, std::uint32_t address) override;
     void socket_results(Phase phase, const SocketResults& results, unsigned working) override;
+    void long_pulses(std::uint32_t count) override { long_pulse_count = count; }
     void outcome(Phase, bool, const ZoneSpan& span) override;
     void all_not_blank(const ZoneSpan& span) override;
     void read_done(const TargetZone& zone, const ZoneSpan& span) override;
@@ -44,6 +45,7 @@ class CommandReport : public OperationReport {
     std::vector<Difference> differences;  // kept when not listed as found
     std::uint32_t difference_count = 0;
     std::uint16_t checksum = 0;  // of the zone after a read
+    std::uint32_t long_pulse_count = 0;  // pulses more than a tenth over their length
     ZoneSpan span;               // of the last pass
 
   private:

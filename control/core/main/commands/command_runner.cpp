@@ -124,6 +124,9 @@ void print_text(const Programmer& p, const CommandLine& line, const CommandRepor
             std::fputc('\n', out);
         }
     }
+    if (report.long_pulse_count != 0)
+        std::fprintf(out, "%u long pulse%s (more than a tenth over their length)\n",
+                     report.long_pulse_count, report.long_pulse_count == 1 ? "" : "s");
     if (report.span.cut)
         std::fprintf(out, "zone cut at %04X, the device's last address\n", report.span.device_last);
 }
@@ -179,7 +182,10 @@ void print_json(const Programmer& p, const CommandLine& line, const CommandRepor
         }
         json.end_array();
     } else {
-        if (line.command == Command::program) json.key("blank_check").boolean(line.blank_check);
+        if (line.command == Command::program) {
+            json.key("blank_check").boolean(line.blank_check);
+            json.key("long_pulses").number(report.long_pulse_count);
+        }
         json.key("sockets").begin_array();
         for (const SocketLine& l : socket_lines(line, report)) {
             json.begin_object();
