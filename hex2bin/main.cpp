@@ -2,9 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "eprom_version.h"
 #include "hex2bin/converter.h"
 
 int main(int argc, char** argv) {
+    if (eprom::answer_version(argc, argv, "hex2bin")) return 0;
     const std::vector<std::string> args(argv + 1, argv + argc);
     const int status = hex2bin::run_converter(args, stdin, stdout);
     std::fflush(stdout);

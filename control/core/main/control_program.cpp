@@ -15,6 +15,7 @@
 #include "control/core/main/card_backend.h"
 #include "control/core/main_menu.h"
 #include "control/core/settings_file.h"
+#include "eprom_version.h"
 #include "platform/command_interpreter/dir_interpreter.h"
 #include "platform/guarded_port_io.h"
 #include "platform/printer.h"
@@ -47,6 +48,7 @@ void print_usage(Model model) {
 }  // namespace
 
 int run_control_program(Model model, int argc, char** argv) {
+    if (eprom::answer_version(argc, argv, std::string(program_name(model)).c_str())) return 0;
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help") {
             print_usage(model);
