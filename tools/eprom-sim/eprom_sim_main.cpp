@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "eprom_version.h"
 #include "sim/chips/chip.h"
 #include "sim/head/head.h"
 
@@ -56,6 +57,7 @@ const char* const kUsage =
     "  --eprom1              eprom1's head (eprom1.head unless EPROM_HEAD or --head says\n"
     "                        otherwise; one socket when it is created)\n"
     "  --help                this text\n"
+    "  --version             the program's name and version\n"
     "\n"
     "The head is locked while eprom4, eprom1 or this tool uses it. Errors (unknown model,\n"
     "socket out of range, file missing, head in use) leave the head as it was and end with\n"
@@ -346,6 +348,7 @@ std::optional<Failure> run(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (eprom::answer_version(argc, argv, "eprom-sim")) return 0;
     CommandLine line;
     bool help = false;
     std::optional<Failure> failure = parse(argc, argv, line, help);

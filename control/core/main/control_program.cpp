@@ -16,6 +16,7 @@
 #include "control/core/main/commands/command_line.h"
 #include "control/core/main_menu.h"
 #include "control/core/settings_file.h"
+#include "eprom_version.h"
 #include "platform/command_interpreter/dir_interpreter.h"
 #include "platform/guarded_port_io.h"
 #include "platform/printer.h"
@@ -52,6 +53,7 @@ void print_usage(Model model) {
 }  // namespace
 
 int run_control_program(Model model, int argc, char** argv) {
+    if (eprom::answer_version(argc, argv, std::string(program_name(model)).c_str())) return 0;
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help") {
             print_usage(model);
