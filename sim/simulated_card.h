@@ -10,6 +10,7 @@
 
 #include "platform/bios_clock.h"
 #include "platform/port_io.h"
+#include "sim/card_observer.h"
 #include "sim/pins.h"
 #include "sim/records.h"
 #include "sim/socket_device.h"
@@ -113,6 +114,9 @@ public:
     void clear_hazards() { hazards_.clear(); }
     std::string hazard_report() const { return describe(hazards_); }
 
+    // --- one observer (a signal trace), none by default; it must outlive its stay ---
+    void set_observer(CardObserver* observer) { observer_ = observer; }
+
 private:
     struct SocketState {
         int package = 0;  // the device's, read when it was plugged in
@@ -167,6 +171,7 @@ private:
     std::vector<PinChange> pin_log_;
 
     std::vector<Hazard> hazards_;
+    CardObserver* observer_ = nullptr;
 };
 
 }  // namespace sim
