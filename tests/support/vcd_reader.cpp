@@ -1,5 +1,6 @@
 #include "tests/support/vcd_reader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -155,12 +156,10 @@ const std::vector<VcdChange>& VcdFile::changes(const std::string& name) const {
 }
 
 std::string VcdFile::value_at(const std::string& name, std::uint64_t time) const {
-    std::string value = "x";
-    for (const VcdChange& change : signal(name).changes) {
-        if (change.time > time) break;
-        value = change.value;
-    }
-    return value;
+    const auto& changes = signal(name).changes;
+    auto after = std::upper_bound(changes.begin(), changes.end(), time,
+                                  [](std::uint64_t t, const VcdChange& c) { return t < c.time; });
+    return after == changes.begin() ? "x" : std::prev(after)->value;
 }
 
 long long VcdFile::number_at(const std::string& name, std::uint64_t time) const {
