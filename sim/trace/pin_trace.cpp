@@ -1,5 +1,6 @@
 #include "sim/trace/pin_trace.h"
 
+#include <cstdio>
 #include <string>
 
 namespace sim {
@@ -31,6 +32,13 @@ std::uint16_t routed_away(std::uint8_t latch) {
     return lines;
 }
 
+// "A0", "socket1", ...
+std::string numbered(const char* name, int n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%s%d", name, n);
+    return text;
+}
+
 double volts(PinLevel level) { return level.floating ? 0.0 : level.mv / 1000.0; }
 
 }  // namespace
@@ -60,11 +68,11 @@ void PinTrace::declare() {
     vcd.end_scope();
     for (int s = 0; s < card_.socket_count(); ++s) {
         SocketSignals& signals = sockets_[s];
-        vcd.scope("socket" + std::to_string(s + 1));
+        vcd.scope(numbered("socket", s + 1));
         signals.address = vcd.wire("A", 16);
-        for (int k = 0; k < 16; ++k) signals.address_line[k] = vcd.wire("A" + std::to_string(k));
+        for (int k = 0; k < 16; ++k) signals.address_line[k] = vcd.wire(numbered("A", k));
         signals.data = vcd.wire("D", 8);
-        for (int k = 0; k < 8; ++k) signals.data_line[k] = vcd.wire("D" + std::to_string(k));
+        for (int k = 0; k < 8; ++k) signals.data_line[k] = vcd.wire(numbered("D", k));
         signals.ce = vcd.wire("CE_n");
         signals.oe = vcd.wire("OE_n");
         signals.pgm = vcd.wire("PGM_n");
