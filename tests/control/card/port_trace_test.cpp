@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "control/ops/programming.h"
 #include "sim/trace/pin_trace.h"
 #include "tests/control/ops/ops_bench.h"
@@ -202,8 +204,24 @@ TEST(PortTrace, DecodedPassAgreesWithTheSimulatedPins) {
     }
     const auto& counter = pins.changes("card.counter");
     const std::uint64_t first_clear = ports.changes("card.counter").at(1).time;  // after the x
-    for (const VcdChange& change : counter)
-        if (change.time >= first_clear)
+    for (const VcdChange& change : counter) {
+        if (change.time >= first_clear) {
             EXPECT_EQ(ports.value_at("card.counter", change.time), change.value) << change.time;
+        }
+    }
     EXPECT_GT(counter.size(), 16u);
+}
+
+// The decoded trace is read by the readers the operator uses: vcd2fst (gtkwave package) and
+// sigrok-cli, which lists the one-bit signals under their names.
+TEST(PortTrace, RealReadersReadTheDecodedTrace) {
+    if (std::system("command -v vcd2fst >/dev/null 2>&1 && command -v sigrok-cli >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "vcd2fst or sigrok-cli not installed";
+    test_support::TempDir dir;
+    replay(std::vector<Recorded>(std::begin(kOneByte), std::end(kOneByte)), std::nullopt);
+    EXPECT_EQ(std::system("vcd2fst ports.vcd ports.fst >vcd2fst.txt 2>&1"), 0) << dir.read("vcd2fst.txt");
+    ASSERT_EQ(std::system("sigrok-cli -I vcd -i ports.vcd --show >shown.txt 2>&1"), 0);
+    const std::string shown = dir.read("shown.txt");
+    for (const char* name : {"PA_CE", "PA_PGM", "PA_VPP_OFF", "D7", "PC_ADDR_CLOCK", "LATCH_PIN1_SUPPLY"})
+        EXPECT_NE(shown.find(std::string("- ") + name + ": logic"), std::string::npos) << shown;
 }
