@@ -300,6 +300,7 @@ void SimulatedCard::update_sockets() {
     raise(second_driver, HazardKind::SocketContention, !ppi_.b_output && drivers > 1,
           socket_contention_);
     if (pin_logging_) log_pins();
+    if (observer_) observer_->card_changed(now_);
 }
 
 void SimulatedCard::check_hazards(int socket, bool drives_bus) {
@@ -313,7 +314,10 @@ void SimulatedCard::check_hazards(int socket, bool drives_bus) {
 
 void SimulatedCard::raise(int socket, HazardKind kind, bool now, bool& was, std::uint16_t mv,
                           std::uint16_t rating) {
-    if (now && !was) hazards_.push_back(Hazard{now_, socket, kind, mv, rating});
+    if (now && !was) {
+        hazards_.push_back(Hazard{now_, socket, kind, mv, rating});
+        if (observer_) observer_->hazard_raised(hazards_.back());
+    }
     was = now;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/bios_clock.h"
 #include "platform/port_io.h"
 #include "platform/socket_occupancy.h"
+#include "sim/card_observer.h"
 #include "sim/pins.h"
 #include "sim/records.h"
 #include "sim/socket_device.h"
@@ -117,6 +118,9 @@ public:
     void clear_hazards() { hazards_.clear(); }
     std::string hazard_report() const { return describe(hazards_); }
 
+    // --- one observer (a signal trace), none by default; it must outlive its stay ---
+    void set_observer(CardObserver* observer) { observer_ = observer; }
+
 private:
     struct SocketState {
         int package = 0;  // the device's, read when it was plugged in
@@ -171,6 +175,7 @@ private:
     std::vector<PinChange> pin_log_;
 
     std::vector<Hazard> hazards_;
+    CardObserver* observer_ = nullptr;
 };
 
 }  // namespace sim

@@ -44,7 +44,10 @@ void print_usage(Model model) {
         "                         simulated time runs as fast as possible (default) or in\n"
         "                         real time\n"
         "  EPROM_PRINTER=FILE     where the editor's printer listing goes (default: lpr\n"
-        "                         when available, else the file PRN)\n",
+        "                         when available, else the file PRN)\n"
+        "  EPROM_TRACE=FILE       write the card's signals to FILE as a VCD trace\n"
+        "  EPROM_TRACE_ZONE=START-END\n"
+        "                         trace only those device addresses (hexadecimal)\n",
         name.c_str(), model == Model::Four ? "four-socket TP-404GS" : "one-socket TP-101GS",
         std::string(settings_file_name(model)).c_str(), command_usage(model).c_str(),
         name.c_str());
