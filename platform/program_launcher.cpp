@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 extern char** environ;
 
@@ -44,7 +47,34 @@ void wait_for_end(pid_t pid, bool own_group) {
     }
 }
 
+// The program started now, if any, for the way out that ends the control program meanwhile.
+struct StartedProgram {
+    std::mutex mutex;
+    pid_t pid = 0;
+    bool own_group = false;
+};
+StartedProgram started;
+
+constexpr auto kGraceForTheProgram = std::chrono::seconds(2);
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
 }  // namespace
+
+void end_started_program() {
+    // Taken for good: the launcher neither starts another program nor takes the terminal back.
+    started.mutex.lock();
+    if (started.pid <= 0) return;
+    const pid_t target = started.own_group ? -started.pid : started.pid;
+    kill(target, SIGTERM);
+    kill(target, SIGCONT);  // a stopped program would not see the SIGTERM
+    const auto deadline = std::chrono::steady_clock::now() + kGraceForTheProgram;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (kill(target, 0) != 0 && errno == ESRCH) break;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    kill(target, SIGKILL);
+    if (started.own_group) set_terminal_foreground(getpgrp());
+}
 
 std::vector<std::string> program_file_candidates(const std::string& name) {
     const std::size_t last_separator = name.find_last_of("/\\");
@@ -98,13 +128,22 @@ bool PosixProgramLauncher::start(const std::vector<std::string>& argv) {
     // On a terminal the program gets a process group of its own and the foreground, so that
     // Ctrl-C ends the program and not the control program.
     const bool hand_terminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
-    terminal_.release();
-    const pid_t pid = spawn_program(path, argv, nullptr, hand_terminal);
-    if (pid > 0) {
-        if (hand_terminal) set_terminal_foreground(pid);
-        wait_for_end(pid, hand_terminal);
-        if (hand_terminal) set_terminal_foreground(getpgrp());
+    pid_t pid = -1;
+    {
+        // Started and made known under the lock, so that a way out never misses it.
+        std::lock_guard<std::mutex> lock(started.mutex);
+        terminal_.release();
+        pid = spawn_program(path, argv, nullptr, hand_terminal);
+        started.pid = pid;
+        started.own_group = hand_terminal;
+        if (pid > 0 && hand_terminal) set_terminal_foreground(pid);
     }
+    if (pid > 0) wait_for_end(pid, hand_terminal);
+    // Blocks for good when the control program is ending: the terminal stays as the way out
+    // leaves it.
+    std::lock_guard<std::mutex> lock(started.mutex);
+    started.pid = 0;
+    if (pid > 0 && hand_terminal) set_terminal_foreground(getpgrp());
     terminal_.reclaim();
     return pid > 0;
 }

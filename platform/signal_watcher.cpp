@@ -4,16 +4,14 @@
 
 namespace platform {
 
-namespace {
-
 sigset_t watched_signals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
+    for (int s : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPWR, SIGXCPU}) sigaddset(&set, s);
     return set;
 }
+
+namespace {
 
 // The destructor wakes the watcher thread with this signal, sent to that thread alone.
 constexpr int kStopSignal = SIGTERM;
@@ -52,5 +50,14 @@ void SignalWatcher::run() {
         on_signal_(signal_number);
     }
 }
+
+StopHold::StopHold() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int s : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&stops, s);
+    pthread_sigmask(SIG_BLOCK, &stops, &old_mask_);
+}
+
+StopHold::~StopHold() { pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr); }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "control/catalogue/sub_menu_window.h"
 #include "control/ops/device_pass.h"
 #include "control/ops/operation_screen.h"
+#include "control/ops/pass_guard.h"
 
 namespace control {
 
@@ -51,6 +52,7 @@ void run_check_screen(Programmer& p, const CheckScreen& screen) {
     Console& c = p.console;
     open_sub_menu(c, screen.title);
     while (confirm_operation(c, screen.prompt)) {
+        PassGuard pass(p, PassKind::Reading);
         show_progress(c, screen.progress, kOperationTextBottom);
         vcc_on(p.card);
         delay_ms(c, 200);

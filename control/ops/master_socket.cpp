@@ -6,6 +6,7 @@
 #include "control/catalogue/sub_menu_window.h"
 #include "control/ops/device_pass.h"
 #include "control/ops/operation_screen.h"
+#include "control/ops/pass_guard.h"
 
 namespace control {
 
@@ -99,9 +100,11 @@ void read_operation(Programmer& p) {
     open_sub_menu(c, "   READ  to TARGET ZONE  ");
     while (confirm_operation(c, "Ready to read (Y/<CR>)?")) {
         show_progress(c, "Reading now...", kMasterProgressBottom);
+        PassGuard pass(p, PassKind::Reading);
         power_up(p);
         read_zone(p);
         power_down(p);
+        pass.end();
         // A read cannot tell a good device from a bad one: it always ends with "Ok".
         show_outcome(c, "Ok", true, zone_span(p));
         print_at(c, kResultRow, kSubMenuTextColumn, "Calculating checksum...");
@@ -123,6 +126,7 @@ void display_operation(Programmer& p) {
     const DumpRange range = dump_range(p);
 
     CycleContext ctx = cycle_context(p);
+    PassGuard pass(p, PassKind::Reading);
     power_up(p);
     begin_read_pass(ctx, range.first);
     std::uint32_t address = range.first;
@@ -141,6 +145,7 @@ void display_operation(Programmer& p) {
     }
     end_read_pass(ctx);
     power_down(p);
+    pass.end();
     if (range.cut) {
         print(c, "\n");
         print(c, kZoneCutNote, range.device_last);
@@ -155,6 +160,7 @@ void compare_operation(Programmer& p) {
     open_sub_menu(c, "   COMPARE with TARGET ZONE  ");
     while (confirm_operation(c, "Ready to compare (Y/<CR>)?")) {
         show_progress(c, "Comparing now...", kMasterProgressBottom);
+        PassGuard pass(p, PassKind::Reading);
         power_up(p);
         CycleContext ctx = cycle_context(p);
         const ZoneSpan span = zone_span(p);
@@ -185,6 +191,7 @@ void compare_operation(Programmer& p) {
         }
         end_read_pass(ctx);
         power_down(p);
+        pass.end();
         if (differences == 0) {
             show_outcome(c, "Ok", true, span);
             continue;

@@ -6,6 +6,7 @@
 #include "control/ops/blank_verify.h"
 #include "control/ops/device_pass.h"
 #include "control/ops/operation_screen.h"
+#include "control/ops/pass_guard.h"
 
 namespace control {
 
@@ -171,6 +172,7 @@ void program_operation(Programmer& p) {
     Console& c = p.console;
     open_sub_menu(c, "   PROGRAM EPROM  :");
     while (confirm_operation(c, kProgramPrompt)) {
+        PassGuard pass(p, PassKind::Programming);
         show_progress(c, "Programming now...", kOperationTextBottom);
         program_at_programming_vcc(p);
         verify_programmed(p);
@@ -182,6 +184,7 @@ void blank_program_operation(Programmer& p) {
     Console& c = p.console;
     open_sub_menu(c, "   BLANK CHECK,PROGRAM EPROM  :");
     while (confirm_operation(c, kProgramPrompt)) {
+        PassGuard pass(p, PassKind::Programming);
         show_progress(c, "Blank checking now...", kOperationTextBottom);
         vcc_on(p.card);
         delay_ms(c, kSettleMs);

@@ -252,13 +252,13 @@ void Terminal::release() {
     def_prog_mode();
     endwin();
     released_ = true;
-    emergency.active.store(false);
+    // Still restored on a way out meanwhile: the started program is ended then and may have
+    // left the terminal in any state.
 }
 
 void Terminal::reclaim() {
     if (!released_ || restored_) return;
     released_ = false;
-    emergency.active.store(true);
     // The started program has written over the screen: repaint every cell.
     clearok(curscr, TRUE);
     refresh();
