@@ -41,11 +41,18 @@ class StopHold {
   public:
     StopHold();
     ~StopHold();
+    // Takes the stop signals asked for meanwhile off the program; returns one of them (the
+    // one to stop with) or 0.
+    int take_pending_stop();
     StopHold(const StopHold&) = delete;
     StopHold& operator=(const StopHold&) = delete;
 
   private:
     sigset_t old_mask_{};
 };
+
+// Stops the whole program now with `signal_number` (SIGTSTP, SIGTTIN or SIGTTOU) at its
+// default action, whatever handler is installed, and returns once it is continued.
+void stop_now(int signal_number);
 
 }  // namespace platform

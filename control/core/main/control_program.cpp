@@ -36,7 +36,9 @@ void print_usage(Model model) {
         "The EPROM programmer control program (%s model). It takes no arguments; the\n"
         "settings live in %s in the current directory. Environment:\n"
         "  EPROM_CARD=sim|ports   the simulated card and head (default) or a real card\n"
-        "                         through I/O ports (Linux on x86, needs root)\n"
+        "                         through I/O ports (Linux on x86, needs root; the I/O\n"
+        "                         base in the settings file must be one the card can be\n"
+        "                         set to: 0x200 to 0x3F8, a multiple of 8)\n"
         "  EPROM_HEAD=DIR         directory of the simulated head (default %s.head)\n"
         "  EPROM_SIM_TIME=virtual|real\n"
         "                         simulated time runs as fast as possible (default) or in\n"
@@ -130,7 +132,7 @@ int run_control_program(Model model, int argc, char** argv) {
         return 1;
     }
     platform::PosixProgramLauncher launcher(*terminal);
-    PassKeeper pass_keeper(backend->head);
+    PassKeeper pass_keeper(backend->head, *terminal);
     platform::Platform machine{screen, *terminal, *backend->clock, *guarded,
                                command_interpreter, launcher, printer, &pass_keeper};
 
