@@ -133,12 +133,14 @@ bool PosixProgramLauncher::start(const std::vector<std::string>& argv) {
         // Started and made known under the lock, so that a way out never misses it.
         std::lock_guard<std::mutex> lock(started.mutex);
         terminal_.release();
-        pid = spawn_program(path, argv, nullptr, hand_terminal);
+        // A group of its own in any case, so that a way out can end the program with all it
+        // started.
+        pid = spawn_program(path, argv, nullptr, true);
         started.pid = pid;
-        started.own_group = hand_terminal;
+        started.own_group = true;
         if (pid > 0 && hand_terminal) set_terminal_foreground(pid);
     }
-    if (pid > 0) wait_for_end(pid, hand_terminal);
+    if (pid > 0) wait_for_end(pid, true);
     // Blocks for good when the control program is ending: the terminal stays as the way out
     // leaves it.
     std::lock_guard<std::mutex> lock(started.mutex);
