@@ -56,7 +56,18 @@ wait_for_text() {
     return 1
 }
 
-program_pid() { pgrep -P "$(pane_flag pane_pid)" -x "$program_name" | head -1; }
+# The program's process: the pane's shell's child of that name (read from /proc, so that no
+# extra tool is needed).
+program_pid() {
+    local parent stat pid ppid
+    parent=$(pane_flag pane_pid)
+    for stat in /proc/[0-9]*/stat; do
+        read -r pid _ _ ppid _ <"$stat" 2>/dev/null || continue
+        [ "$ppid" = "$parent" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$program_name" ] &&
+            echo "$pid" && return 0
+    done
+    return 1
+}
 
 # Up to 60 s (a busy machine) for a file of the run to appear.
 wait_for_file() {
