@@ -9,7 +9,7 @@ binary=$1
 tool=$2
 program_name=${binary##*/}
 
-# start_run NAME: eprom4 in real time in an interactive bash, as an operator's shell runs it
+# start_run NAME [TIME]: eprom4 in real time (or TIME) in an interactive bash, as an operator's shell runs it
 # (only an interactive shell's fg gives the terminal back). When the program stops, the script
 # notes it ("stopped") and continues it with fg once the test creates the file "resume".
 shell="bash --norc --noprofile -i"
@@ -19,7 +19,7 @@ start_run() {
     mkdir -p "$E2E_DIR"
     cat >"$E2E_DIR/run.sh" <<RUN
 set -m
-export LANG=C.UTF-8 EPROM_SIM_TIME=real
+export LANG=C.UTF-8 EPROM_SIM_TIME=${2:-real}
 cd "$E2E_DIR" || exit 1
 stty -g >stty.before
 "$binary" 2>>stderr.txt
@@ -186,6 +186,24 @@ expect_start_screen "MODEL: TP-404GS" && {
             expect_terminal_restored
         }
     }
+}
+
+# A head that cannot be saved (the name of the next chip file is taken): the window says so
+# at once after the pass, and the program ends with status 1 and the reason at quit.
+echo "== a head that cannot be saved"
+mkdir -p "$E2E_ROOT/unsaved"
+(cd "$E2E_ROOT/unsaved" && "$tool" show >/dev/null) || fail "no head made"
+mkdir "$E2E_ROOT/unsaved/eprom4.head/socket1-2.bin"
+start_run unsaved virtual
+expect_start_screen "MODEL: TP-404GS" && tm send-keys -t unsaved p &&
+    wait_for_text 11 "Ready to program (Y/<CR>)?" && tm send-keys -t unsaved y &&
+    wait_for_text 20 "Simulated head not saved !" && wait_for_text 21 "File exists" && {
+    tm send-keys -t unsaved Enter
+    wait_for_row 24 "Select which function ?" && tm send-keys -t unsaved q
+    wait_for_file status && expect_status 1
+    expect_terminal_restored
+    grep -qx "eprom4: the simulated head was not saved: cannot write .*socket1-2.bin: File exists" \
+        "$E2E_DIR/stderr.txt" || fail "standard error: $(cat "$E2E_DIR/stderr.txt")"
 }
 
 finish
