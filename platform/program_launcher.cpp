@@ -50,8 +50,7 @@ void wait_for_end(pid_t pid, bool own_group) {
 // The program started now, if any, for the way out that ends the control program meanwhile.
 struct StartedProgram {
     std::mutex mutex;
-    pid_t pid = 0;
-    bool own_group = false;
+    pid_t pid = 0;  // the leader of its own process group
 };
 StartedProgram started;
 
@@ -64,7 +63,7 @@ void end_started_program() {
     // Taken for good: the launcher neither starts another program nor takes the terminal back.
     started.mutex.lock();
     if (started.pid <= 0) return;
-    const pid_t target = started.own_group ? -started.pid : started.pid;
+    const pid_t target = -started.pid;
     kill(target, SIGTERM);
     kill(target, SIGCONT);  // a stopped program would not see the SIGTERM
     const auto deadline = std::chrono::steady_clock::now() + kGraceForTheProgram;
@@ -73,7 +72,7 @@ void end_started_program() {
         std::this_thread::sleep_for(kPollInterval);
     }
     kill(target, SIGKILL);
-    if (started.own_group) set_terminal_foreground(getpgrp());
+    if (isatty(STDIN_FILENO)) set_terminal_foreground(getpgrp());
 }
 
 std::vector<std::string> program_file_candidates(const std::string& name) {
@@ -125,8 +124,8 @@ bool PosixProgramLauncher::start(const std::vector<std::string>& argv) {
     }
     if (path.empty()) return false;
 
-    // On a terminal the program gets a process group of its own and the foreground, so that
-    // Ctrl-C ends the program and not the control program.
+    // On a terminal the program also gets the foreground, so that Ctrl-C ends the program
+    // and not the control program.
     const bool hand_terminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
     pid_t pid = -1;
     {
@@ -137,7 +136,6 @@ bool PosixProgramLauncher::start(const std::vector<std::string>& argv) {
         // started.
         pid = spawn_program(path, argv, nullptr, true);
         started.pid = pid;
-        started.own_group = true;
         if (pid > 0 && hand_terminal) set_terminal_foreground(pid);
     }
     if (pid > 0) wait_for_end(pid, true);

@@ -79,10 +79,10 @@ int run_control_program(Model model, int argc, char** argv) {
     }
     const std::string name(program_name(model));
 
-    // Ctrl-C, Ctrl-\\, SIGTERM, SIGHUP and the like: card at rest, head saved (a pass cut short
-    // recorded in it), a program started from the editor ended, terminal restored, then out
-    // with 128 + the signal. The watcher comes first so that every later thread inherits its
-    // signal mask; it acts on the card only once the card is reachable.
+    // Ctrl-C, Ctrl-\ (SIGQUIT), SIGTERM, SIGHUP and the like: card at rest, head saved (a pass
+    // cut short recorded in it), a program started from the editor ended, terminal restored,
+    // then out with 128 + the signal. The watcher comes first so that every later thread
+    // inherits its signal mask; it acts on the card only once the card is reachable.
     std::unique_ptr<CardBackend> backend;
     std::unique_ptr<platform::GuardedPortIo> guarded;
     CardPorts ports;
