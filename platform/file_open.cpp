@@ -35,7 +35,8 @@ OpenedFile open_for_reading(const std::string& path, Links links, bool devices) 
         file.error = errno;
         if (file.error == ELOOP && links == Links::Refuse) {
             struct stat st {};
-            if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) file.kind = "a symbolic link";
+            if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                file.kind = "a symbolic link";
         }
         return file;
     }
@@ -89,8 +90,10 @@ bool replace_file(const std::string& path, std::string_view bytes) {
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
     int saved = errno;
     if (ok && ::fsync(fd) != 0) ok = false, saved = errno;

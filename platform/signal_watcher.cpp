@@ -78,7 +78,8 @@ void SignalWatcher::run() {
         if (is_stop(signal_number)) {
             if (holds.load() > 0) {
                 int none = 0;
-                if (!held_stop.compare_exchange_strong(none, signal_number) && signal_number == SIGTSTP)
+                if (!held_stop.compare_exchange_strong(none, signal_number) &&
+                    signal_number == SIGTSTP)
                     held_stop.store(SIGTSTP);
             } else {
                 pthread_kill(main_thread, signal_number);  // no hold after all: stop as ever
@@ -112,7 +113,8 @@ int StopHold::take_pending_stop() {
 }
 
 void stop_now(int signal_number) {
-    struct sigaction default_action {}, old_action {};
+    struct sigaction default_action = {};
+    struct sigaction old_action = {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     sigaction(signal_number, &default_action, &old_action);

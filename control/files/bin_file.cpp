@@ -33,7 +33,8 @@ bool BinFile::open_for_reading(const std::string& name) {
     refused_as_ = {};
     // Without blocking: a FIFO would hang the load with nobody writing to it. A device may
     // be read (it gives what it has); a directory is simply not found.
-    const platform::OpenedFile file = platform::open_for_reading(name, platform::Links::Follow, true);
+    const platform::OpenedFile file =
+        platform::open_for_reading(name, platform::Links::Follow, true);
     fd_ = file.fd;
     if (file.kind != "a directory") refused_as_ = file.kind;
     return fd_ >= 0;
@@ -43,7 +44,8 @@ bool BinFile::create(const std::string& name) {
     close();
     refused_as_ = {};
     // Without blocking, as a FIFO nobody reads would hang the save.
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                 0666);
     if (fd_ < 0) return false;
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {

@@ -64,7 +64,8 @@ void load_into_buffer(Programmer& p, const std::string& name, std::uint32_t addr
     Console& c = p.console;
     BinFile file;
     if (!file.open_for_reading(name)) {
-        report_failure(c, 14, file.refused_as().empty() ? "FILE NOT FOUND !" : not_a_file(file.refused_as()));
+        report_failure(
+            c, 14, file.refused_as().empty() ? "FILE NOT FOUND !" : not_a_file(file.refused_as()));
         return;
     }
     LoadedFileEntry& entry = next_entry(p.loaded_files);
@@ -100,7 +101,9 @@ void save_range(Programmer& p, const std::string& name, std::uint32_t start, std
     Console& c = p.console;
     BinFile file;
     if (!file.create(name)) {
-        report_failure(c, 15, file.refused_as().empty() ? "CAN NOT CREATE FILE !" : not_a_file(file.refused_as()));
+        report_failure(
+            c, 15,
+            file.refused_as().empty() ? "CAN NOT CREATE FILE !" : not_a_file(file.refused_as()));
         return;
     }
     bool written = copy_buffer_to_file(p.buffer, file, start, end) == end;

@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <bit>
 #include <set>
 #include <sstream>
 
@@ -52,8 +52,7 @@ bool write_all(int fd, const std::uint8_t* bytes, std::size_t size) {
 bool write_file_synced(const fs::path& path, const void* bytes, std::size_t size,
                        std::string& error) {
     ::unlink(path.c_str());
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot write " + path.string() + ": " + errno_text();
         return false;
@@ -126,8 +125,9 @@ bool parse_sockets(const std::string& text, std::uint8_t& mask) {
             std::size_t used = 0;
             first = static_cast<unsigned>(std::stoul(run.substr(0, dash), &used));
             if (used != (dash == std::string::npos ? run.size() : dash)) return false;
-            last = dash == std::string::npos ? first
-                                             : static_cast<unsigned>(std::stoul(run.substr(dash + 1), &used));
+            last = dash == std::string::npos
+                       ? first
+                       : static_cast<unsigned>(std::stoul(run.substr(dash + 1), &used));
             if (dash != std::string::npos && used != run.size() - dash - 1) return false;
         } catch (const std::exception&) {
             return false;
@@ -249,8 +249,10 @@ std::unique_ptr<Head> Head::open(const fs::path& dir, int sockets_if_new, std::s
 
     const fs::path lock_path = dir / kLockFile;
     bool shared = false;
-    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0 && access == Access::ReadOnly && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    int fd =
+        ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0 && access == Access::ReadOnly &&
+        (errno == EACCES || errno == EROFS || errno == EPERM)) {
         // Looking needs no writing: a lock that is there is shared with other lookers.
         shared = true;
         fd = ::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -278,7 +280,8 @@ std::unique_ptr<Head> Head::open(const fs::path& dir, int sockets_if_new, std::s
             char pid[24] = {};
             if (busy && ::pread(fd, pid, sizeof pid - 1, 0) > 0) {
                 std::string text(pid);
-                while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+                while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+                    text.pop_back();
                 if (!text.empty()) error += " (process " + text + ")";
             }
             ::close(fd);
@@ -384,7 +387,8 @@ bool Head::load(std::string& error) {
         } else if (key == "interrupted" && (args == 3 || (args == 4 && words[4] == "told"))) {
             InterruptedPass pass;
             pass.operation = words[1];
-            if (!parse_sockets(words[2], pass.sockets) || !parse_number(words[3], 16, 0xFFFF, value))
+            if (!parse_sockets(words[2], pass.sockets) ||
+                !parse_number(words[3], 16, 0xFFFF, value))
                 return fail("interrupted needs an operation, sockets (e.g. 1-4) and a hex address");
             pass.address = static_cast<std::uint32_t>(value);
             pass.told = args == 4;

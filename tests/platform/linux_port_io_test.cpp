@@ -76,8 +76,8 @@ TEST(LinuxPortIo, OnlyBasesTheCardCanBeSetToAreAskedFor) {
         std::uint16_t base;
         bool card;
     };
-    const Case cases[] = {{0x1F8, false}, {0x200, true}, {0x2A0, true}, {0x2A3, false},
-                          {0x300, true},  {0x3F8, true}, {0x3FC, false}, {0x400, false},
+    const Case cases[] = {{0x1F8, false},  {0x200, true},  {0x2A0, true},  {0x2A3, false},
+                          {0x300, true},   {0x3F8, true},  {0x3FC, false}, {0x400, false},
                           {0x0000, false}, {0xFFF8, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base);

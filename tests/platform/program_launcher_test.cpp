@@ -126,7 +126,8 @@ TEST(ProgramLauncher, TheProgramGetsNoBlockedSignals) {
 // nothing back. Run in a child process, as the launcher is then taken for good.
 TEST(ProgramLauncher, AWayOutEndsTheStartedProgramAndItsGroup) {
     TempDir dir;
-    write_program(dir, "prog", "sleep 60 &\necho $! > grandchild.tmp\nmv grandchild.tmp grandchild\nsleep 60\n");
+    write_program(dir, "prog",
+                  "sleep 60 &\necho $! > grandchild.tmp\nmv grandchild.tmp grandchild\nsleep 60\n");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -2,9 +2,9 @@
 // fresh working directory.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -324,12 +324,14 @@ TEST_F(ToolTest, DevicesFifosInterruptedPassesAndReadOnlyHeads) {
                                      fs::perms::group_exec | fs::perms::others_read |
                                      fs::perms::others_exec);
     for (const auto& item : fs::directory_iterator("eprom4.head"))
-        fs::permissions(item.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(item.path(),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions("eprom4.head", fs::perms::owner_read | fs::perms::owner_exec |
                                        fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec);
     const std::string tool_path = (bin_dir() / "eprom-sim").string();
-    const std::string as_user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string as_user =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     const std::string command = as_user + tool_path + " show > shown.txt 2>&1";
     fs::permissions(temp.path(), fs::perms::all);  // for shown.txt
     const int status = std::system(command.c_str());

@@ -298,9 +298,9 @@ std::optional<Failure> run(const CommandLine& line) {
     }
     std::string error;
     // Showing writes nothing: a head that cannot be written can still be shown.
-    const auto access = command == "show" ? sim::Head::Access::ReadOnly : sim::Head::Access::ReadWrite;
-    std::unique_ptr<sim::Head> head =
-        sim::Head::open(head_dir, line.eprom1 ? 1 : 4, error, access);
+    const auto access =
+        command == "show" ? sim::Head::Access::ReadOnly : sim::Head::Access::ReadWrite;
+    std::unique_ptr<sim::Head> head = sim::Head::open(head_dir, line.eprom1 ? 1 : 4, error, access);
     if (!head) return Failure{error};
     if (command == "show") {
         show(*head);
@@ -359,7 +359,8 @@ std::optional<Failure> run(const CommandLine& line) {
             done = std::string(head->chip(s)->model().name) + " erased";
         } else {  // load
             std::vector<std::uint8_t> image = file_bytes;
-            if (image.size() > head->chip(s)->model().size) image.resize(head->chip(s)->model().size);
+            if (image.size() > head->chip(s)->model().size)
+                image.resize(head->chip(s)->model().size);
             head->chip(s)->load(image);
             head->set_interrupted(s, std::nullopt);
             done = std::string(head->chip(s)->model().name) + " loaded from " + line.words[2] +

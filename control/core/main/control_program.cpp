@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,12 +91,14 @@ int run_control_program(Model model, int argc, char** argv) {
         std::string not_saved;
         if (card_reachable.load(std::memory_order_acquire)) {
             seize_card_at_rest(*guarded, ports, [&] {
-                if (backend->head && !backend->head->save()) not_saved = backend->head->save_error();
+                if (backend->head && !backend->head->save())
+                    not_saved = backend->head->save_error();
             });
         }
         platform::end_started_program();
         platform::Terminal::emergency_restore();
-        if (!not_saved.empty()) write_error_line(name + ": the simulated head was not saved: " + not_saved);
+        if (!not_saved.empty())
+            write_error_line(name + ": the simulated head was not saved: " + not_saved);
         _exit(128 + signal_number);
     });
     // A file grown past the size limit fails its write, which is reported, instead of ending

@@ -62,9 +62,9 @@ class Announcer : public platform::PortIo {
             const bool saved = card->save();
             const sim::SimulatedCard& c = card->card();
             char text[128];
-            const int n = std::snprintf(text, sizeof text, "vcc=%u vpp=%d bus_out=%d port_a=%02X hazards=%zu saved=%d",
-                                        c.vcc_mv(), c.vpp_on(), c.bus_output(), c.ppi().port_a,
-                                        c.hazards().size(), saved);
+            const int n = std::snprintf(
+                text, sizeof text, "vcc=%u vpp=%d bus_out=%d port_a=%02X hazards=%zu saved=%d",
+                c.vcc_mv(), c.vpp_on(), c.bus_output(), c.ppi().port_a, c.hazards().size(), saved);
             [[maybe_unused]] ssize_t w = write(report, text, static_cast<std::size_t>(n));
         });
         _exit(128 + signal_number);
@@ -81,7 +81,8 @@ class Announcer : public platform::PortIo {
     test_support::RecordingPrinter printer;
     NoTerminal terminal;
     PassKeeper keeper(card.get(), terminal);
-    platform::Platform machine{screen, keys, clock, *guarded, interpreter, launcher, printer, &keeper};
+    platform::Platform machine{screen,      keys,     clock,   *guarded,
+                               interpreter, launcher, printer, &keeper};
     Programmer p(machine, Model::Four);
     start_up(p);
     p.zone = {0, 0x7FF, 0, 0x7FF, 0};
@@ -96,7 +97,8 @@ class Announcer : public platform::PortIo {
 std::string read_all(int fd) {
     std::string text;
     char block[256];
-    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) text.append(block, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;)
+        text.append(block, static_cast<std::size_t>(n));
     return text;
 }
 

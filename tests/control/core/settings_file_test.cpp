@@ -115,6 +115,7 @@ TEST(SettingsFile, PlantedNamesAreRefusedAndNeverWrittenThrough) {
     expect_settings(s, {0x2A0, 0, {6, 0, 2}, {1, 1, 6}}, "nothing read");
     // Nothing but the new file is left beside it.
     int entries = 0;
-    for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 3);
 }

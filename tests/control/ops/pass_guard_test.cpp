@@ -52,7 +52,7 @@ struct HeadBench {
     test_support::RecordingPrinter printer;
     NoTerminal terminal;
     PassKeeper keeper{&card, terminal};
-    platform::Platform platform{screen, keys, clock, card, command_interpreter,
+    platform::Platform platform{screen,   keys,    clock,  card, command_interpreter,
                                 launcher, printer, &keeper};
     Programmer p{platform, Model::Four};
 

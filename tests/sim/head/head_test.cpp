@@ -301,25 +301,29 @@ TEST_F(HeadTest, WhatIsNotAHeadIsRefusedAndLeftAlone) {
         {"chip files without head.txt",
          [](const fs::path& d) { write_text(d / "socket1-3.bin", std::string(0x2000, '\x12')); },
          "cannot be read: head.txt is missing, yet the directory holds chip files (socket1-3.bin)"},
-        {"somebody's directory",
-         [](const fs::path& d) { write_text(d / "notes.txt", "mine"); },
+        {"somebody's directory", [](const fs::path& d) { write_text(d / "notes.txt", "mine"); },
          "cannot be created: the directory is not empty and holds no head.txt (give a new or "
          "empty directory)"},
-        {"head.txt a link",
-         [&](const fs::path& d) { fs::create_symlink(outside, d / "head.txt"); },
+        {"head.txt a link", [&](const fs::path& d) { fs::create_symlink(outside, d / "head.txt"); },
          "cannot be read: head.txt: it is a symbolic link"},
         {"head.txt a FIFO", [](const fs::path& d) { ::mkfifo((d / "head.txt").c_str(), 0644); },
          "cannot be read: head.txt: it is a FIFO, not a file"},
         {"the lock a link",
          [&](const fs::path& d) {
-             { std::string e; auto head = Head::open(d, 1, e); }
+             {
+                 std::string e;
+                 auto head = Head::open(d, 1, e);
+             }
              fs::remove(d / "lock");
              fs::create_symlink(outside, d / "lock");
          },
          "cannot be locked: LOCK: it is a symbolic link"},
         {"a chip file a FIFO",
          [](const fs::path& d) {
-             { std::string e; auto head = Head::open(d, 1, e); }
+             {
+                 std::string e;
+                 auto head = Head::open(d, 1, e);
+             }
              fs::remove(d / "socket1-1.bin");
              ::mkfifo((d / "socket1-1.bin").c_str(), 0644);
          },
@@ -416,10 +420,12 @@ TEST_F(HeadTest, APassCutShortIsRecordedUntilAPassOverTheChipCompletes) {
         // Every chip got the pulse (all four sockets share it): all four are recorded.
         for (int s = 0; s < 4; ++s) {
             ASSERT_TRUE(card.head().interrupted(s)) << s;
-            EXPECT_EQ(*card.head().interrupted(s), (sim::InterruptedPass{"program", 0b0011, 0x1A3, false}));
+            EXPECT_EQ(*card.head().interrupted(s),
+                      (sim::InterruptedPass{"program", 0b0011, 0x1A3, false}));
         }
     }
-    EXPECT_NE(read_text(dir / "head.txt").find("interrupted program 1-2 01A3  #"), std::string::npos);
+    EXPECT_NE(read_text(dir / "head.txt").find("interrupted program 1-2 01A3  #"),
+              std::string::npos);
     {
         sim::HeadedCard card(clock, kBase, open_head(dir));
         EXPECT_EQ(card.head().chip(0)->contents()[0x1A3], 0x00);
