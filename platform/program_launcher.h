@@ -24,6 +24,11 @@ std::vector<std::string> program_file_candidates(const std::string& name);
 pid_t spawn_program(const std::string& path, const std::vector<std::string>& argv,
                     const posix_spawn_file_actions_t* actions, bool own_group);
 
+// The way out of the control program (a terminating signal, on the signal thread): ends the
+// program started now, if any, with its process group (SIGTERM, then SIGKILL after two
+// seconds), and keeps the launcher from starting another or taking the terminal back.
+void end_started_program();
+
 class PosixProgramLauncher : public ProgramLauncher {
   public:
     explicit PosixProgramLauncher(TerminalHandover& terminal) : terminal_(terminal) {}

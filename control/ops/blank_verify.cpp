@@ -4,6 +4,7 @@
 #include "control/ops/device_pass.h"
 #include "control/ops/operation_screen.h"
 #include "control/ops/screen_report.h"
+#include "control/ops/pass_guard.h"
 
 namespace control {
 
@@ -43,11 +44,13 @@ using Pass = int (*)(Programmer&, OperationReport&);
 // result column.
 int run_check(Programmer& p, OperationReport& report, Phase phase, Pass pass) {
     report.phase_started(phase, zone_span(p));
+    PassGuard guard(p, PassKind::Reading);
     vcc_on(p.card);
     delay_ms(p.console, 200);
     const int r = pass(p, report);
     vcc_off(p.card);
     card_idle(p.card);
+    guard.end();
     report.outcome(phase, r == 0, zone_span(p));
     report.socket_results(phase, p.results, working_sockets(p));
     return r;

@@ -7,6 +7,7 @@
 #include "control/ops/device_pass.h"
 #include "control/ops/operation_screen.h"
 #include "control/ops/screen_report.h"
+#include "control/ops/pass_guard.h"
 
 namespace control {
 
@@ -89,9 +90,11 @@ void read_zone(Programmer& p, OperationReport& report) {
 
 void run_read(Programmer& p, OperationReport& report) {
     report.phase_started(Phase::read, zone_span(p));
+    PassGuard guard(p, PassKind::Reading);
     power_up(p);
     read_zone(p, report);
     power_down(p);
+    guard.end();
     compute_zone_checksum(p.zone, p.buffer);
     report.read_done(p.zone, zone_span(p));
 }
@@ -99,6 +102,7 @@ void run_read(Programmer& p, OperationReport& report) {
 std::uint32_t run_compare(Programmer& p, OperationReport& report) {
     const ZoneSpan span = zone_span(p);
     report.phase_started(Phase::compare, span);
+    PassGuard guard(p, PassKind::Reading);
     power_up(p);
     CycleContext ctx = cycle_context(p);
     // 32 bits: a 16-bit count of 65,536 differences would wrap to none and report "Ok".
@@ -119,6 +123,7 @@ std::uint32_t run_compare(Programmer& p, OperationReport& report) {
     }
     end_read_pass(ctx);
     power_down(p);
+    guard.end();
     report.compare_done(differences, span);
     return differences;
 }
@@ -144,6 +149,7 @@ void display_operation(Programmer& p) {
     const DumpRange range = dump_range(p);
 
     CycleContext ctx = cycle_context(p);
+    PassGuard pass(p, PassKind::Reading);
     power_up(p);
     begin_read_pass(ctx, range.first);
     std::uint32_t address = range.first;
@@ -162,6 +168,7 @@ void display_operation(Programmer& p) {
     }
     end_read_pass(ctx);
     power_down(p);
+    pass.end();
     if (range.cut) {
         print(c, "\n");
         print(c, kZoneCutNote, range.device_last);

@@ -8,6 +8,7 @@
 #include "control/ops/operation_screen.h"
 #include "control/ops/screen_report.h"
 #include "platform/timed_pass.h"
+#include "control/ops/pass_guard.h"
 
 namespace control {
 
@@ -193,6 +194,8 @@ int program_zone(Programmer& p, OperationReport& report) {
 }
 
 int run_program(Programmer& p, OperationReport& report, bool blank_check) {
+    // From the first supply switched on to the card at rest after the verify.
+    PassGuard guard(p, PassKind::Programming);
     if (blank_check && !blank_check_first(p, report)) return 1;
     program_at_programming_vcc(p, report);
     verify_programmed(p, report);

@@ -295,7 +295,8 @@ void Terminal::release() {
     def_prog_mode();
     leave_screen();
     released_ = true;
-    emergency.active.store(false);
+    // Still restored on a way out meanwhile: the started program is ended then and may have
+    // left the terminal in any state.
 }
 
 void Terminal::hold_program_output() {
@@ -319,7 +320,6 @@ void Terminal::hold_program_output() {
 void Terminal::reclaim() {
     if (!released_ || restored_) return;
     released_ = false;
-    emergency.active.store(true);
     // The started program has written over the screen: repaint every cell.
     clearok(curscr, TRUE);
     refresh();

@@ -89,6 +89,8 @@ interrupt_run() {
     E2E_DIR="$E2E_ROOT/$name"
     mkdir -p "$E2E_DIR"
     printf '2A0\n0\nB\n2\n' >"$E2E_DIR/eprom4.dat"
+    # Fresh chips: no record of an earlier run's interrupted pass to show before the menu.
+    "$eprom_sim" --head "$head_dir" erase all >/dev/null || fail "eprom-sim erase"
     start_program "$name" "$binary"
     wait_for 30 "Select which function ?" || return 1
     keys p && wait_for 30 "Ready to program (Y/<CR>)?" && keys y &&

@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
@@ -123,4 +126,37 @@ TEST(ProgramLauncher, TheProgramGetsNoBlockedSignals) {
     EXPECT_TRUE(launcher.start({"selfterm"}));
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     EXPECT_FALSE(dir.exists("survived"));
+}
+
+// A way out while a started program runs ends it with everything it started (its process
+// group), even a child that ignores nothing but is not waited for; the launcher then gives
+// nothing back. Run in a child process, as the launcher is then taken for good.
+TEST(ProgramLauncher, AWayOutEndsTheStartedProgramAndItsGroup) {
+    TempDir dir;
+    write_program(dir, "prog",
+                  "sleep 60 &\necho $! > grandchild.tmp\nmv grandchild.tmp grandchild\nsleep 60\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RecordingHandover handover(dir);
+        PosixProgramLauncher launcher(handover);
+        std::thread starter([&] { launcher.start({"./prog"}); });
+        starter.detach();
+        for (int i = 0; i < 600 && !dir.exists("grandchild"); ++i) usleep(50000);
+        if (!dir.exists("grandchild")) _exit(2);
+        const pid_t grandchild = std::stoi(dir.read("grandchild"));
+        platform::end_started_program();
+        // Gone, or a zombie waiting for a reaper: nothing of it runs on.
+        for (int i = 0; i < 200; ++i) {
+            const std::string stat = dir.read("/proc/" + std::to_string(grandchild) + "/stat");
+            const std::size_t paren = stat.rfind(')');
+            if (stat.empty() || (paren != std::string::npos && stat[paren + 2] == 'Z')) _exit(0);
+            usleep(50000);
+        }
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the program never started, 3: its child ran on";
 }

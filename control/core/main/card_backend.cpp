@@ -24,24 +24,6 @@ std::string sockets(int count) {
     return std::to_string(count) + (count == 1 ? " socket" : " sockets");
 }
 
-// A head that could not be saved is reported once the program is done with the terminal: the
-// backend outlives the screen.
-class ReportingHeadedCard : public sim::HeadedCard {
-  public:
-    ReportingHeadedCard(Model model, platform::BiosClock& clock, std::uint16_t base,
-                        std::unique_ptr<sim::Head> head)
-        : HeadedCard(clock, base, std::move(head)), model_(model) {}
-    ~ReportingHeadedCard() override {
-        if (std::string error = save_error(); !error.empty()) {
-            std::fprintf(stderr, "%s: the simulated head was not saved: %s\n",
-                         std::string(program_name(model_)).c_str(), error.c_str());
-        }
-    }
-
-  private:
-    Model model_;
-};
-
 // The signal trace of a run: the file is closed when the program is done with the card, and a
 // file that came out incomplete (a full disk) is reported then.
 class TraceFile {
@@ -116,7 +98,18 @@ std::unique_ptr<CardBackend> open_card_backend(Model model, std::uint16_t io_bas
     if (!read_trace_request(trace, error)) return nullptr;
 
     if (card == "ports") {
-        auto io = platform::LinuxPortIo::open(io_base, error);
+        using platform::LinuxPortIo;
+        if (!LinuxPortIo::card_base(io_base)) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "the I/O base 0x%X is not one the card can be set to (0x%X to 0x%X, a "
+                          "multiple of 8): correct line 1 of %s",
+                          io_base, LinuxPortIo::kLowestBase, LinuxPortIo::kHighestBase,
+                          std::string(settings_file_name(model)).c_str());
+            error = text;
+            return nullptr;
+        }
+        auto io = LinuxPortIo::open(io_base, error);
         if (!io) return nullptr;
         backend->clock = std::make_unique<platform::RealBiosClock>();
         backend->ports = std::move(io);
@@ -145,8 +138,8 @@ std::unique_ptr<CardBackend> open_card_backend(Model model, std::uint16_t io_bas
                 sockets(socket_count(model)) + " (set EPROM_HEAD to another directory)";
         return nullptr;
     }
-    auto headed =
-        std::make_unique<ReportingHeadedCard>(model, *backend->clock, io_base, std::move(head));
+    auto headed = std::make_unique<sim::HeadedCard>(*backend->clock, io_base, std::move(head));
+    backend->head = headed.get();
     backend->save = [headed = headed.get()] { headed->save(); };
     backend->sockets = &headed->card();
     sim::SimulatedCard& simulated = headed->card();

@@ -16,6 +16,7 @@
 #include "control/core/main/card_backend.h"
 #include "control/core/main/commands/command_runner.h"
 #include "control/core/main/control_program.h"
+#include "control/core/main/pass_keeper.h"
 #include "control/core/main_menu.h"
 #include "control/core/settings_file.h"
 #include "platform/command_interpreter/dir_interpreter.h"
@@ -41,6 +42,13 @@ class NoLauncher : public platform::ProgramLauncher {
 class NoPrinter : public platform::Printer {
   public:
     void write(std::string_view) override {}
+};
+
+// No screen to lend: a stop held to the end of a pass has no terminal state to give back.
+class NoTerminal : public platform::TerminalHandover {
+  public:
+    void release() override {}
+    void reclaim() override {}
 };
 
 int run_command_program(Model model, const CommandLine& line) {
@@ -85,8 +93,12 @@ int run_command_program(Model model, const CommandLine& line) {
     platform::DirInterpreter command_interpreter;
     NoLauncher launcher;
     NoPrinter printer;
+    // Ctrl-Z waits for the end of a pass, and a pass cut short is recorded in the head, as in the
+    // full-screen program.
+    NoTerminal no_terminal;
+    PassKeeper pass_keeper(backend->head, no_terminal);
     platform::Platform machine{screen,   keyboard, *backend->clock, *guarded, command_interpreter,
-                               launcher, printer};
+                               launcher, printer,  &pass_keeper};
     std::unique_ptr<Programmer> programmer;
     try {
         programmer = std::make_unique<Programmer>(machine, model);
@@ -98,6 +110,12 @@ int run_command_program(Model model, const CommandLine& line) {
     const int status = run_command(*programmer, line, io);
     card_init(programmer->card);
     backend->save();
+    if (backend->head && !backend->head->save_error().empty()) {
+        // The chips kept in the head are not those the results say.
+        std::fprintf(stderr, "%s: the simulated head was not saved: %s\n", name.c_str(),
+                     backend->head->save_error().c_str());
+        return kExitUnusable;
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: the results could not be written to standard output\n",
                      name.c_str());

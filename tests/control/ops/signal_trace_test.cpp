@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "control/core/console/timing.h"
 #include "control/ops/programming.h"
 #include "platform/vcd_writer.h"
 #include "sim/trace/pin_trace.h"
@@ -46,9 +47,8 @@ struct TraceBench : ops_test::OpsBench {
 };
 
 // The time a wait of `count` loop passes takes on the bench, with the port write that ends it.
-std::uint64_t wait_ns(const ops_test::OpsBench& b, std::uint32_t count) {
-    return (count - 1) * b.clock.read_cost_ns() + sim::kBusCycleNs;
-}
+// A pulse lasts its wait and the port write that ends it.
+std::uint64_t pulse_ns(std::uint64_t length_ns) { return length_ns + sim::kBusCycleNs; }
 
 // Stretches closer than `gap` joined into one.
 std::vector<VcdStretch> joined(const std::vector<VcdStretch>& stretches, std::uint64_t gap) {
@@ -97,11 +97,10 @@ TEST(SignalTrace, PulsesAndSuppliesOfEachPulseKindMatchTheAlgorithm) {
         TraceBench b(c.family, c.row, c.algorithm);
         const VcdFile file = b.program_traced();
         EXPECT_EQ(b.text(13, 41, 6), "All ok");
-        const DelayCount& count = b.p().timing.count;
-        const std::uint32_t wait = c.algorithm == ALGO_NORMAL  ? count.delay_50ms
-                                   : c.algorithm == ALGO_INTL  ? count.delay_1ms
-                                   : c.algorithm == ALGO_QUICK ? count.delay_100us
-                                                               : count.delay_500us;
+        const std::uint64_t wait = c.algorithm == ALGO_NORMAL  ? kDelay50msNs
+                                   : c.algorithm == ALGO_INTL  ? kDelay1msNs
+                                   : c.algorithm == ALGO_QUICK ? kDelay100usNs
+                                                               : kDelay500usNs;
         const auto at_vpp = [&](std::uint64_t t) { return file.real_at(std::string("socket1.") + c.vpp_pin, t) >= c.vpp; };
 
         // Program pulses: the strobe at its active level while Vpp is on the device.
@@ -113,7 +112,7 @@ TEST(SignalTrace, PulsesAndSuppliesOfEachPulseKindMatchTheAlgorithm) {
             const VcdStretch& pulse = pulses[i];
             const std::size_t byte = i / c.pulses_per_byte;
             const std::uint64_t middle = pulse.start + pulse.width / 2;
-            EXPECT_EQ(pulse.width, wait_ns(b, wait)) << "pulse " << i;
+            EXPECT_EQ(pulse.width, pulse_ns(wait)) << "pulse " << i;
             EXPECT_EQ(file.number_at("socket1.A", middle), kDeviceStart + byte) << "pulse " << i;
             EXPECT_EQ(file.number_at("socket1.D", middle), kBytes[byte]) << "pulse " << i;
             // Vpp and Vcc stand for the whole pulse.
