@@ -6,20 +6,10 @@
 source "${0%/*}/e2e_lib.sh" || exit 1
 binary=$1
 
-keys() { tm send-keys -t "$E2E_TARGET" "$@"; }
 now() { date +%s%N; }
 
 # wait_for TEXT: TEXT anywhere on the screen within 30 s.
-wait_for() {
-    local i
-    for i in $(seq 300); do
-        screen_text | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "\"$1\" never appeared; the screen:"
-    screen_text
-    return 1
-}
+wait_for() { wait_for_text "$1" 30; }
 
 # Everything the program writes to the terminal, from here on.
 start_program pauses "$binary"

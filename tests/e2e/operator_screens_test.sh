@@ -5,7 +5,6 @@
 source "${0%/*}/e2e_lib.sh" || exit 1
 binary=$1
 
-keys() { tm send-keys -t "$E2E_TARGET" "$@"; }
 
 # The screen's rows that are not blank, trailing blanks removed.
 filled_rows() { screen_text | sed 's/ *$//' | grep -v '^$'; }

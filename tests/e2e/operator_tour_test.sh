@@ -4,7 +4,6 @@
 source "${0%/*}/e2e_lib.sh" || exit 1
 binary=$1
 
-keys() { tm send-keys -t "$E2E_TARGET" "$@"; }
 
 start_program tour "$binary"
 expect_start_screen "MODEL: TP-404GS" || finish

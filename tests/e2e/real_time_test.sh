@@ -21,19 +21,9 @@ for _ in $(seq "${E2E_BUSY_PROCESSES:-2}"); do
     busy_pids+=($!)
 done
 
-keys() { tm send-keys -t "$E2E_TARGET" "$@"; }
 
 # wait_for SECONDS TEXT: TEXT anywhere on the screen within SECONDS.
-wait_for() {
-    local i
-    for i in $(seq $(($1 * 10))); do
-        screen_text | grep -qF -- "$2" && return 0
-        sleep 0.1
-    done
-    fail "\"$2\" never appeared; the screen:"
-    screen_text
-    return 1
-}
+wait_for() { wait_for_text "$2" "$1"; }
 
 export EPROM_SIM_TIME=real
 export EPROM_HEAD="$E2E_ROOT/eprom4.head"

@@ -28,18 +28,6 @@ refusal "zone backwards" \
     EPROM_TRACE=run.vcd EPROM_TRACE_ZONE=200-100
 [ -e "$E2E_ROOT/run.vcd" ] && fail "a refused run left a trace file"
 
-wait_for_text() {
-    local i
-    for i in $(seq 100); do
-        screen_text | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "\"$1\" never appeared; the screen:"
-    screen_text
-    return 1
-}
-keys() { tm send-keys -t "$E2E_TARGET" "$@"; }
-
 # Zone: buffer 0-3 to device addresses 0100-0103, then program it with a trace running.
 export EPROM_TRACE=run.vcd
 start_program trace "$binary"

@@ -45,7 +45,7 @@ RUN
 }
 
 # Up to 30 s for row N to hold TEXT somewhere.
-wait_for_text() {
+wait_in_row() {
     local i
     for i in $(seq 300); do
         case "$(screen_row "$1")" in *"$2"*) return 0 ;; esac
@@ -97,7 +97,7 @@ wait_for_programming() {
 start_programming() {
     expect_start_screen "MODEL: TP-404GS" || return 1
     tm send-keys -t "$E2E_TARGET" p
-    wait_for_text 11 "Ready to program (Y/<CR>)?" || return 1
+    wait_in_row 11 "Ready to program (Y/<CR>)?" || return 1
     tm send-keys -t "$E2E_TARGET" y
     wait_for_programming
 }
@@ -164,9 +164,9 @@ echo "== SIGTSTP during a pass, then SIGCONT"
 start_run tstp
 expect_start_screen "MODEL: TP-404GS" && {
     tm send-keys -t tstp z
-    wait_for_text 15 "TARGET ZONE start adr:" &&
+    wait_in_row 15 "TARGET ZONE start adr:" &&
         tm send-keys -t tstp 0 Enter 7FF Enter 0 Enter &&
-        wait_for_text 20 "Press any key to continue" &&
+        wait_in_row 20 "Press any key to continue" &&
         tm send-keys -t tstp Enter
     start_programming && {
         kill -s TSTP "$(program_pid)"
@@ -179,7 +179,7 @@ expect_start_screen "MODEL: TP-404GS" && {
                 fail "the pass did not end before the stop: $head_txt"
             grep -q '^interrupted' <<<"$head_txt" && fail "a finished pass recorded as interrupted"
             touch "$E2E_DIR/resume"
-            wait_for_text 13 "All ok" && sleep 0.5
+            wait_in_row 13 "All ok" && sleep 0.5
             tm send-keys -t tstp Enter
             wait_for_row 24 "Select which function ?" && tm send-keys -t tstp q
             wait_for_file status && expect_status 0
@@ -196,8 +196,8 @@ mkdir -p "$E2E_ROOT/unsaved"
 mkdir "$E2E_ROOT/unsaved/eprom4.head/socket1-2.bin"
 start_run unsaved virtual
 expect_start_screen "MODEL: TP-404GS" && tm send-keys -t unsaved p &&
-    wait_for_text 11 "Ready to program (Y/<CR>)?" && tm send-keys -t unsaved y &&
-    wait_for_text 20 "Simulated head not saved !" && wait_for_text 21 "File exists" && {
+    wait_in_row 11 "Ready to program (Y/<CR>)?" && tm send-keys -t unsaved y &&
+    wait_in_row 20 "Simulated head not saved !" && wait_in_row 21 "File exists" && {
     tm send-keys -t unsaved Enter
     wait_for_row 24 "Select which function ?" && tm send-keys -t unsaved q
     wait_for_file status && expect_status 1
