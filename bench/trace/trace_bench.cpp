@@ -19,6 +19,7 @@
 #include "control/catalogue/derived_parameters.h"
 #include "control/ops/device_pass.h"
 #include "control/ops/programming.h"
+#include "platform/idle_services.h"
 #include "platform/platform.h"
 #include "platform/vcd_writer.h"
 #include "sim/chips/chip.h"
@@ -28,19 +29,6 @@
 using namespace control;
 
 namespace {
-
-class NoInterpreter : public platform::CommandInterpreter {
-public:
-    bool run(const std::string&, platform::Screen&, platform::Keyboard&) override { return false; }
-};
-class NoLauncher : public platform::ProgramLauncher {
-public:
-    bool start(const std::vector<std::string>&) override { return false; }
-};
-class NoPrinter : public platform::Printer {
-public:
-    void write(std::string_view) override {}
-};
 
 struct Case {
     const char* name;
@@ -97,9 +85,9 @@ struct Rig {
     platform::Screen screen;
     platform::ScriptedKeyboard keys;
     sim::SimulatedCard card;
-    NoInterpreter interpreter;
-    NoLauncher launcher;
-    NoPrinter printer;
+    platform::IdleInterpreter interpreter;
+    platform::IdleLauncher launcher;
+    platform::IdlePrinter printer;
     platform::Platform machine;
     Programmer p;
     std::vector<std::unique_ptr<sim::Chip>> chips;

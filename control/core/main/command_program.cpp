@@ -21,35 +21,12 @@
 #include "control/core/settings_file.h"
 #include "platform/command_interpreter/dir_interpreter.h"
 #include "platform/guarded_port_io.h"
+#include "platform/idle_services.h"
 #include "platform/signal_watcher.h"
 
 namespace control {
 
 namespace {
-
-// A command reads no key and starts nothing: the services the screens would use stay idle.
-class NoKeyboard : public platform::Keyboard {
-  public:
-    int read_key() override { return platform::key::kEscape; }
-    bool key_waiting() override { return false; }
-};
-
-class NoLauncher : public platform::ProgramLauncher {
-  public:
-    bool start(const std::vector<std::string>&) override { return false; }
-};
-
-class NoPrinter : public platform::Printer {
-  public:
-    void write(std::string_view) override {}
-};
-
-// No screen to lend: a stop held to the end of a pass has no terminal state to give back.
-class NoTerminal : public platform::TerminalHandover {
-  public:
-    void release() override {}
-    void reclaim() override {}
-};
 
 int run_command_program(Model model, const CommandLine& line) {
     const std::string name(program_name(model));
@@ -89,13 +66,13 @@ int run_command_program(Model model, const CommandLine& line) {
     card_reachable.store(true, std::memory_order_release);
 
     platform::Screen screen;
-    NoKeyboard keyboard;
+    platform::IdleKeyboard keyboard;
     platform::DirInterpreter command_interpreter;
-    NoLauncher launcher;
-    NoPrinter printer;
+    platform::IdleLauncher launcher;
+    platform::IdlePrinter printer;
     // Ctrl-Z waits for the end of a pass, and a pass cut short is recorded in the head, as in the
     // full-screen program.
-    NoTerminal no_terminal;
+    platform::IdleTerminal no_terminal;
     PassKeeper pass_keeper(backend->head, no_terminal);
     platform::Platform machine{screen,   keyboard, *backend->clock, *guarded, command_interpreter,
                                launcher, printer,  &pass_keeper};
