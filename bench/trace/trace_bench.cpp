@@ -49,7 +49,6 @@ struct Rig {
           machine{screen, keys, clock, card, interpreter, launcher, printer},
           p(machine, sockets == 1 ? Model::One : Model::Four) {
         p.sockets.working_count = static_cast<std::uint16_t>(sockets);
-        calibrate_delays(p.timing);
         p.card.ports = card_ports_for(0x2A0);
         card_init(p.card);
         p.settings.prefix = k.family;
