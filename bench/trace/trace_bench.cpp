@@ -19,7 +19,7 @@
 #include "control/catalogue/derived_parameters.h"
 #include "control/ops/device_pass.h"
 #include "control/ops/programming.h"
-#include "platform/idle_services.h"
+#include "bench/support/bench_rig.h"
 #include "platform/platform.h"
 #include "platform/vcd_writer.h"
 #include "sim/chips/chip.h"
@@ -43,31 +43,11 @@ constexpr Case kCases[] = {
     {"NSCMOS", 2, 7, ALGO_NSCMOS},
 };
 
-struct Rig {
+struct Rig : bench::BenchRig {
     Rig(const Case& k, int sockets, std::uint32_t bytes)
-        : card(clock, 0x2A0, sockets),
-          machine{screen, keys, clock, card, interpreter, launcher, printer},
-          p(machine, sockets == 1 ? Model::One : Model::Four) {
-        p.sockets.working_count = static_cast<std::uint16_t>(sockets);
-        p.card.ports = card_ports_for(0x2A0);
-        card_init(p.card);
-        p.settings.prefix = k.family;
-        p.settings.type_index[k.family] = k.row;
-        p.settings.algorithm[k.family] = k.algorithm;
-        derive_device_parameters(p.settings, p.zone, p.vpp_select);
-        apply_socket_configuration(p.card, p.settings, p.vpp_select);
+        : BenchRig(k.family, k.row, k.algorithm, sockets) {
         p.zone.buffer_end = p.zone.device_end = bytes - 1;
-        const sim::ChipModel* model = sim::find_chip_model(k.family, k.row);
-        for (int s = 0; s < sockets; ++s) {
-            chips.push_back(std::make_unique<sim::Chip>(*model));
-            card.plug(s, *chips.back());
-        }
-        std::mt19937 random(1);
-        for (auto& byte : p.buffer) byte = static_cast<std::uint8_t>(random());
         keys.type("Y\r");
-    }
-    ~Rig() {
-        for (int s = 0; s < card.socket_count(); ++s) card.unplug(s);
     }
     // Host time of key P's operation, in ns; false in `ok` when a chip did not verify.
     double program(bool& ok) {
@@ -79,17 +59,6 @@ struct Rig {
         ok = !any_failed(p.results, working_sockets(p));
         return static_cast<double>(ns);
     }
-
-    platform::VirtualBiosClock clock;
-    platform::Screen screen;
-    platform::ScriptedKeyboard keys;
-    sim::SimulatedCard card;
-    platform::IdleInterpreter interpreter;
-    platform::IdleLauncher launcher;
-    platform::IdlePrinter printer;
-    platform::Platform machine;
-    Programmer p;
-    std::vector<std::unique_ptr<sim::Chip>> chips;
 };
 
 long max_resident_kb() {
