@@ -1,11 +1,15 @@
 # The two set-up commands: `make run` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run run1 test check-build bench clean
+.PHONY: all packages build run run1 test check-build bench clean install package
 
 all: build
 
-build:
+# The Debian packages the build and the tests need, installed when missing (silent otherwise).
+packages:
+	@tools/setup/install-packages
+
+build: packages
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEPROM_TESTS=OFF
 	cmake --build build -j $(JOBS)
 
@@ -15,24 +19,32 @@ run: build
 run1: build
 	./build/bin/eprom1
 
-check-build:
+check-build: packages
 	cmake -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DEPROM_SANITIZE=ON -DEPROM_TESTS=ON
 	cmake --build build-check -j $(JOBS)
 
 test: check-build
 	ctest --test-dir build-check --output-on-failure -j $(JOBS)
 
-bench:
+bench: packages
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DEPROM_TESTS=OFF -DEPROM_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 
 clean:
 	rm -rf build build-check build-fuzz build-bench
 
-# Fuzz the converter's readers and the splitter with libFuzzer (clang), each for FUZZ_SECONDS.
+# Programs and manual pages under $(DESTDIR)$(PREFIX); the Debian package into build/.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+package: build
+	cd build && cpack -G DEB
+
+# Fuzz the record readers and writers and the splitter with libFuzzer (clang), each for FUZZ_SECONDS.
 # New inputs go to build-fuzz/corpus/; the seeds in fuzz/corpus/ stay as they are.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = intel_hex motorola_s split4
+FUZZ_TARGETS = intel_hex motorola_s records split4
 .PHONY: fuzz
 fuzz:
 	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo

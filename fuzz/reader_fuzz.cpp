@@ -28,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!allocated) return 0;
     image.clear();
     hex2bin::RecordLineReader lines(hex);
-    const std::uint32_t length = FUZZ_MOTOROLA
-                                     ? hex2bin::read_motorola_s(lines, image, address, nullptr)
-                                     : hex2bin::read_intel_hex(lines, image, address, nullptr);
+    const hex2bin::ReadOutcome read =
+        FUZZ_MOTOROLA ? hex2bin::read_motorola_s(lines, image, address, nullptr)
+                      : hex2bin::read_intel_hex(lines, image, address, nullptr);
+    const std::uint32_t length = read.image_length;
+    if ((read.damaged_records == 0) != (read.first_damaged_line == 0)) std::abort();
     if (length > hex2bin::ImageSize) std::abort();
     const std::uint8_t* bytes = image.bytes();
     if (std::memcmp(bytes + length, zeros, hex2bin::ImageSize - length) != 0) {

@@ -151,13 +151,15 @@ int run_converter(const std::vector<std::string>& args, std::FILE* console_in,
     std::fputs("\n", out);
 
     RecordLineReader lines(hex_file.get());
-    const std::uint32_t image_length = letter == 'I'
-                                           ? read_intel_hex(lines, image, address, out)
+    const ReadOutcome read = letter == 'I' ? read_intel_hex(lines, image, address, out)
                                            : read_motorola_s(lines, image, address, out);
+    const std::uint32_t image_length = read.image_length;
     if (lines.failed()) {
         std::fprintf(out, "Input HEX file read error: %s\n", hex_name.c_str());
         return 1;
     }
+    // The image goes out in one write, straight from the image.
+    std::setvbuf(bin_file.get(), nullptr, _IONBF, 0);
     bool written = image_length == 0 || write_image(image, bin_file.get(), image_length);
     // Closing flushes the last pieces, so its failure is a write failure too.
     written = std::fclose(bin_file.release()) == 0 && written;
@@ -166,6 +168,13 @@ int run_converter(const std::vector<std::string>& args, std::FILE* console_in,
         return 1;
     }
     std::fputs("Convert complete \n", out);
+    // Damaged records are converted as they stand, but the image must not pass for sound.
+    if (read.damaged_records > 0) {
+        std::fprintf(out, "Checksum error in %zu record%s, first in line %zu\n",
+                     read.damaged_records, read.damaged_records == 1 ? "" : "s",
+                     read.first_damaged_line);
+        return 1;
+    }
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The converter's image of its 256 KB window, the hexadecimal field parser and the window rule
-// that both record readers share.
+// The converter's image of its 256 KB window and the window rule that both record readers
+// share.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,13 +8,14 @@
 #include <memory>
 #include <string_view>
 
+#include "hex2bin/hex_digits.h"
+
 namespace hex2bin {
+
+using records::hex_field;
 
 // Size of the window and of the image.
 constexpr std::uint32_t ImageSize = 0x40000;
-
-// Value of the leading hexadecimal digits among the first `width` characters of `text`.
-std::uint32_t hex_field(std::string_view text, std::size_t width);
 
 // The field of `width` characters at `position` of a record line. Characters past the end of
 // the line do not exist for the readers: a field that starts there is 0.
@@ -33,21 +34,26 @@ public:
     void image_store(std::int64_t offset, std::uint8_t value) {
         if (offset >= 0 && offset < ImageSize) bytes_[static_cast<std::size_t>(offset)] = value;
     }
+    // Stores `count` bytes from `offset` on, dropping those past the image's end.
+    void image_store(std::int64_t offset, const std::uint8_t* data, std::size_t count);
     const std::uint8_t* bytes() const { return bytes_.get(); }
 
 private:
     std::unique_ptr<std::uint8_t[]> bytes_;
 };
 
-// The window rule for one data record: `offset` is the window offset of its first byte and
-// `count` its number of data bytes (negative when its count field is smaller than its header);
-// byte i is the two-digit field at `data_start` + 2i of `line`. `image_length` grows to the
-// record's end, never past ImageSize.
+// The window rule for one data record of `count` bytes (negative when an S-record's count is
+// smaller than its header) whose first byte has window offset `offset`: it is placed or
+// skipped whole by where its first byte falls, and `image_length` grows to its end, never past
+// ImageSize. The bytes come from `data` when the record is whole; otherwise byte i is the
+// two-digit field at `data_start` + 2i of `line` as it stands.
+void place_data_record(BinImage& image, std::int32_t offset, std::int32_t count,
+                       const std::uint8_t* data, std::uint32_t& image_length);
 void place_data_record(BinImage& image, std::int32_t offset, std::int32_t count,
                        std::string_view line, std::size_t data_start,
                        std::uint32_t& image_length);
 
-// Writes image bytes 0 to `image_length` - 1 in pieces of 512 bytes; false after a short write.
+// Writes image bytes 0 to `image_length` - 1; false after a short write.
 bool write_image(const BinImage& image, std::FILE* bin_file, std::uint32_t image_length);
 
 }  // namespace hex2bin

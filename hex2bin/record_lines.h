@@ -1,19 +1,16 @@
 #pragma once
-// Lines of a HEX file as the readers take them: at most 255 characters at a time, so a longer
-// line is cut there and its remainder comes as the next line. The line end, when one was read,
-// stays part of the line.
+// Lines of a record file, of any length. The line end, when one was read, stays part of the
+// line; the readers take fields by position and never look at it.
 
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
-namespace hex2bin {
+namespace records {
 
 class RecordLineReader {
 public:
-    static constexpr std::size_t MaxLine = 255;
-
     // Reads an open file in large blocks.
     explicit RecordLineReader(std::FILE* file);
     // Reads text already in memory (it must outlive the reader).
@@ -22,6 +19,8 @@ public:
     // The next line, valid until the following call; false at the end of the input or after a
     // read error.
     bool next(std::string_view& line);
+    // Number of the line that next() gave last, counted from 1.
+    std::size_t line_number() const { return line_number_; }
     bool failed() const { return failed_; }
 
 private:
@@ -30,8 +29,9 @@ private:
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
     std::string_view pending_;  // read but not yet handed out
+    std::size_t line_number_ = 0;
     bool at_end_ = false;
     bool failed_ = false;
 };
 
-}  // namespace hex2bin
+}  // namespace records

@@ -1,7 +1,5 @@
 #include "platform/bios_clock.h"
 
-#include <chrono>
-
 namespace platform {
 
 std::uint32_t ticks_at(std::uint64_t ns) {
@@ -10,25 +8,13 @@ std::uint32_t ticks_at(std::uint64_t ns) {
     return static_cast<std::uint32_t>(scaled / 10000000000000ull);
 }
 
-std::uint64_t RealBiosClock::now_ns() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
+std::uint32_t RealBiosClock::read_ticks() {
+    return ticks_at(now_ns());
 }
 
-std::uint32_t RealBiosClock::read_ticks() { return ticks_at(now_ns()); }
-
-std::uint32_t RealBiosClock::count_passes_while(std::uint32_t reference) {
-    std::uint32_t passes = 0;
-    while (read_ticks() == reference) ++passes;
-    return passes;
-}
-
-void RealBiosClock::wait_passes(std::uint32_t passes, std::uint32_t reference) {
-    // Same work per pass as the counting loop: one read, one comparison.
-    volatile bool same = false;
-    for (; passes != 0; --passes) same = (read_ticks() == reference);
-    (void)same;
+void RealBiosClock::wait_ns(std::uint64_t ns) {
+    if (ns == 0) return;
+    wait_until(monotonic_, monotonic_.now_ns() + ns);
 }
 
 std::uint32_t VirtualBiosClock::read_ticks() {
@@ -37,15 +23,9 @@ std::uint32_t VirtualBiosClock::read_ticks() {
     return ticks;
 }
 
-std::uint32_t VirtualBiosClock::count_passes_while(std::uint32_t reference) {
-    std::uint32_t passes = 0;
-    while (read_ticks() == reference) ++passes;
-    return passes;
-}
-
-void VirtualBiosClock::wait_passes(std::uint32_t passes, std::uint32_t) {
-    waited_passes_ += passes;
-    now_ += static_cast<std::uint64_t>(passes) * read_cost_ns_;
+void VirtualBiosClock::wait_ns(std::uint64_t ns) {
+    waited_ns_ += ns;
+    now_ += ns;
 }
 
 }  // namespace platform

@@ -24,11 +24,14 @@ std::string port_range(std::uint16_t base) {
 }  // namespace
 
 std::unique_ptr<LinuxPortIo> LinuxPortIo::open(std::uint16_t base, std::string& error) {
-#ifdef EPROM_HAVE_PORT_IO
-    if (static_cast<unsigned>(base) + kPortCount > 0x10000u) {
-        error = port_range(base) + "they run past the end of the I/O space";
+    if (!card_base(base)) {
+        char range[80];
+        std::snprintf(range, sizeof range, "the card's base is 0x%X to 0x%X in steps of %u",
+                      kLowestBase, kHighestBase, static_cast<unsigned>(kBaseStep));
+        error = port_range(base) + range;
         return nullptr;
     }
+#ifdef EPROM_HAVE_PORT_IO
     if (ioperm(base, kPortCount, 1) != 0) {
         const int reason = errno;
         error = port_range(base) + std::strerror(reason);

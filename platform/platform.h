@@ -2,10 +2,12 @@
 // Everything the control program needs from the machine it runs on.
 
 #include "platform/bios_clock.h"
+#include "platform/device_pass_watch.h"
 #include "platform/keyboard.h"
 #include "platform/port_io.h"
 #include "platform/screen.h"
 #include "platform/services.h"
+#include "platform/socket_occupancy.h"
 
 namespace platform {
 
@@ -17,6 +19,12 @@ struct Platform {
     CommandInterpreter& command_interpreter;
     ProgramLauncher& launcher;
     Printer& printer;
+    // Told of every device pass; none on a bench that does not care.
+    DevicePassWatch* passes = nullptr;
+    // Null where the card cannot tell (the real card).
+    const SocketOccupancy* sockets = nullptr;
+    // The operator's pauses (reading a message, hearing the bells); nullptr: `clock`.
+    BiosClock* operator_clock = nullptr;
 };
 
 }  // namespace platform

@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 extern char** environ;
 
@@ -44,10 +48,38 @@ void wait_for_end(pid_t pid, bool own_group) {
     }
 }
 
+// The program started now, if any, for the way out that ends the control program meanwhile.
+struct StartedProgram {
+    std::mutex mutex;
+    pid_t pid = 0;  // the leader of its own process group
+};
+StartedProgram started;
+
+constexpr auto kGraceForTheProgram = std::chrono::seconds(2);
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
 }  // namespace
 
-std::vector<std::string> program_file_candidates(const std::string& name) {
-    const std::size_t last_separator = name.find_last_of("/\\");
+void end_started_program() {
+    // Taken for good: the launcher neither starts another program nor takes the terminal back.
+    started.mutex.lock();
+    if (started.pid <= 0) return;
+    const pid_t target = -started.pid;
+    kill(target, SIGTERM);
+    kill(target, SIGCONT);  // a stopped program would not see the SIGTERM
+    const auto deadline = std::chrono::steady_clock::now() + kGraceForTheProgram;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (kill(target, 0) != 0 && errno == ESRCH) break;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    kill(target, SIGKILL);
+    if (isatty(STDIN_FILENO)) set_terminal_foreground(getpgrp());
+}
+
+std::vector<std::string> program_file_candidates(const std::string& typed) {
+    std::string name = typed;
+    std::replace(name.begin(), name.end(), '\\', '/');  // as DOS names directories
+    const std::size_t last_separator = name.find_last_of('/');
     const std::size_t base = last_separator == std::string::npos ? 0 : last_separator + 1;
     if (name.find('.', base) != std::string::npos) return {name};
     return {name + ".com", name + ".exe", name};
@@ -95,16 +127,32 @@ bool PosixProgramLauncher::start(const std::vector<std::string>& argv) {
     }
     if (path.empty()) return false;
 
-    // On a terminal the program gets a process group of its own and the foreground, so that
-    // Ctrl-C ends the program and not the control program.
+    // On a terminal the program also gets the foreground, so that Ctrl-C ends the program
+    // and not the control program.
     const bool hand_terminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
-    terminal_.release();
-    const pid_t pid = spawn_program(path, argv, nullptr, hand_terminal);
-    if (pid > 0) {
-        if (hand_terminal) set_terminal_foreground(pid);
-        wait_for_end(pid, hand_terminal);
-        if (hand_terminal) set_terminal_foreground(getpgrp());
+    pid_t pid = -1;
+    {
+        // Started and made known under the lock, so that a way out never misses it.
+        std::lock_guard<std::mutex> lock(started.mutex);
+        terminal_.release();
+        // A group of its own in any case, so that a way out can end the program with all it
+        // started.
+        pid = spawn_program(path, argv, nullptr, true);
+        started.pid = pid;
+        if (pid > 0 && hand_terminal) set_terminal_foreground(pid);
     }
+    if (pid > 0) wait_for_end(pid, true);
+    // Blocks for good when the control program is ending: the terminal stays as the way out
+    // leaves it.
+    {
+        std::lock_guard<std::mutex> lock(started.mutex);
+        started.pid = 0;
+        if (pid > 0 && hand_terminal) set_terminal_foreground(getpgrp());
+    }
+    // The program's output stays until the operator has read it; a way out meanwhile still
+    // restores the terminal, since nothing is locked while the key is awaited.
+    if (pid > 0) terminal_.hold_program_output();
+    std::lock_guard<std::mutex> lock(started.mutex);
     terminal_.reclaim();
     return pid > 0;
 }

@@ -42,6 +42,9 @@ class TerminalHandover {
 public:
     virtual ~TerminalHandover() = default;
     virtual void release() = 0;
+    // The started program has ended: what it left on the terminal stays there, under a line
+    // that says so, until a key is pressed. Called between release() and reclaim().
+    virtual void hold_program_output() {}
     virtual void reclaim() = 0;
 };
 

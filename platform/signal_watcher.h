@@ -9,9 +9,14 @@
 
 namespace platform {
 
-// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread (call it first in main, before any
-// other thread exists, so every thread inherits the mask) and runs a thread that waits for them
-// with sigwait and calls `on_signal(signal_number)` there. SIGTSTP is left alone (Ctrl-Z).
+// The signals that end the program by default and that a terminal or the system sends: Ctrl-C
+// (SIGINT), Ctrl-\ (SIGQUIT), a hangup (SIGHUP), shutdown (SIGTERM, SIGPWR) and the CPU time
+// limit (SIGXCPU).
+sigset_t watched_signals();
+
+// Blocks the watched signals in the calling thread (call it first in main, before any other
+// thread exists, so every thread inherits the mask) and runs a thread that waits for them with
+// sigwait and calls `on_signal(signal_number)` there. Job control (Ctrl-Z) is left alone.
 class SignalWatcher {
   public:
     explicit SignalWatcher(std::function<void(int)> on_signal);
@@ -28,5 +33,26 @@ class SignalWatcher {
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
+
+// Holds the stop signals (Ctrl-Z's SIGTSTP, and SIGTTIN and SIGTTOU of a background terminal
+// access) off the calling thread while it lives: a stop asked for meanwhile takes effect when
+// it ends. Other threads must block them too (the watcher's thread does).
+class StopHold {
+  public:
+    StopHold();
+    ~StopHold();
+    // Takes the stop signals asked for meanwhile off the program; returns one of them (the
+    // one to stop with) or 0.
+    int take_pending_stop();
+    StopHold(const StopHold&) = delete;
+    StopHold& operator=(const StopHold&) = delete;
+
+  private:
+    sigset_t old_mask_{};
+};
+
+// Stops the whole program now with `signal_number` (SIGTSTP, SIGTTIN or SIGTTOU) at its
+// default action, whatever handler is installed, and returns once it is continued.
+void stop_now(int signal_number);
 
 }  // namespace platform

@@ -70,6 +70,7 @@ void SimulatedCard::out(std::uint16_t port, std::uint8_t value) {
     switch (offset) {
         case 0:
             ppi_.port_a = value;
+            mode_word_glitch_ = false;
             break;
         case 1:
             ppi_.port_b = value;
@@ -105,6 +106,7 @@ void SimulatedCard::write_control(std::uint8_t value) {
     ppi_.b_output = !(value & 0x02);
     // A mode word clears the output latches.
     ppi_.port_a = ppi_.port_b = ppi_.port_c = 0;
+    mode_word_glitch_ = ppi_.a_output;
 }
 
 // The counter is held at 0 while its clear line is high and counts on the rising edge of its
@@ -327,6 +329,7 @@ void SimulatedCard::update_sockets() {
     raise(second_driver, HazardKind::SocketContention, !ppi_.b_output && drivers > 1,
           socket_contention_);
     if (pin_logging_) log_pins();
+    if (observer_) observer_->card_changed(now_);
 }
 
 // Tells the device in `socket` its pins, of which those in `changed` (bit n for its pin n) are
@@ -355,8 +358,12 @@ void SimulatedCard::check_ratings(int socket, const std::uint16_t* device_codes,
         const bool was_over = state.over & bit;
         state.over = mv > rating ? state.over | bit : state.over & ~bit;
         if (mv <= rating || was_over) continue;
-        const bool stress = pin + offset == socket_pin::kOe && vpp_on() &&
-                            !(port_a_lines() & (kPaSocket1 << socket)) && mv <= state.vpp_rating_mv;
+        // So is whatever the supplies do between a mode word, which clears port A, and the
+        // program's rewriting of port A.
+        const bool stress = mode_word_glitch_ ||
+                            (pin + offset == socket_pin::kOe && vpp_on() &&
+                             !(port_a_lines() & (kPaSocket1 << socket)) &&
+                             mv <= state.vpp_rating_mv);
         if (stress) {
             ++state.stress;
             if (tracing_) stress_log_.push_back(CardStress{now_, socket, pin, mv, rating});
@@ -365,7 +372,7 @@ void SimulatedCard::check_ratings(int socket, const std::uint16_t* device_codes,
             hazard.mv = mv;
             hazard.rating_mv = rating;
             hazard.pin = pin;
-            hazards_.push_back(hazard);
+            record_hazard(hazard);
         }
         devices_[socket]->over_rating(pin, mv, stress);
     }
@@ -377,7 +384,7 @@ void SimulatedCard::take_pulse_notes(int socket) {
     for (std::size_t i = state.notes_seen; i < notes.size(); ++i) {
         Hazard hazard = hazard_now(socket, HazardKind::PulseTiming);
         hazard.note = notes[i];
-        hazards_.push_back(hazard);
+        record_hazard(hazard);
     }
     state.notes_seen = notes.size();
 }
@@ -399,8 +406,13 @@ Hazard SimulatedCard::hazard_now(int socket, HazardKind kind) const {
     return hazard;
 }
 
+void SimulatedCard::record_hazard(const Hazard& hazard) {
+    hazards_.push_back(hazard);
+    if (observer_) observer_->hazard_raised(hazards_.back());
+}
+
 void SimulatedCard::raise(int socket, HazardKind kind, bool now, bool& was) {
-    if (now && !was) hazards_.push_back(hazard_now(socket, kind));
+    if (now && !was) record_hazard(hazard_now(socket, kind));
     was = now;
 }
 

@@ -10,6 +10,8 @@
 
 #include "platform/bios_clock.h"
 #include "platform/port_io.h"
+#include "platform/socket_occupancy.h"
+#include "sim/card_observer.h"
 #include "sim/pins.h"
 #include "sim/records.h"
 #include "sim/socket_device.h"
@@ -56,7 +58,7 @@ struct PpiState {
     bool c_upper_output = false;
 };
 
-class SimulatedCard : public platform::PortIo {
+class SimulatedCard : public platform::PortIo, public platform::SocketOccupancy {
 public:
     // `sockets`: 4 for the gang head, 1 for the single-socket head.
     SimulatedCard(platform::BiosClock& clock, std::uint16_t base, int sockets);
@@ -72,6 +74,9 @@ public:
     void plug(int socket, SocketDevice& device);
     void unplug(int socket);
     SocketDevice* device(int socket) const { return devices_.at(checked(socket)); }
+    bool holds_chip(int socket) const override {
+        return socket >= 0 && socket < socket_count_ && devices_[socket] != nullptr;
+    }
 
     // --- what the hardware holds now ---
     const PpiState& ppi() const { return ppi_; }
@@ -118,6 +123,8 @@ public:
     std::uint64_t stress_count(int socket) const { return sockets_.at(checked(socket)).stress; }
     const std::vector<CardStress>& stress_log() const { return stress_log_; }
     void clear_stress_log() { stress_log_.clear(); }
+    // --- one observer (a signal trace), none by default; it must outlive its stay ---
+    void set_observer(CardObserver* observer) { observer_ = observer; }
 
 private:
     struct SocketState {
@@ -153,6 +160,7 @@ private:
     void check_hazards(int socket, bool drives_bus);
     void raise(int socket, HazardKind kind, bool now, bool& was);
     Hazard hazard_now(int socket, HazardKind kind) const;
+    void record_hazard(const Hazard& hazard);
     void log_pins();
 
     platform::BiosClock& clock_;
@@ -168,6 +176,7 @@ private:
     std::uint64_t last_signals_ = ~0ull;  // the card's outputs when the sockets were last told
     PinCodes shared_{};                   // the pins every socket shares, as last told
     bool replug_ = false;                 // a socket changed hands: tell them all again
+    bool mode_word_glitch_ = false;       // port A cleared by a mode word, not yet rewritten
 
     bool tracing_ = false;
     std::vector<PortAccess> trace_;
@@ -180,6 +189,7 @@ private:
 
     std::vector<Hazard> hazards_;
     std::vector<CardStress> stress_log_;
+    CardObserver* observer_ = nullptr;
 };
 
 }  // namespace sim

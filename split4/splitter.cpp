@@ -40,6 +40,30 @@ bool same_file(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, error);
 }
 
+// Where a name leads: symbolic links followed, also to a file that does not exist yet.
+std::filesystem::path resolved(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path = fs::absolute(name, error);
+    for (int hops = 0; hops < 40 && fs::is_symlink(path, error); ++hops) {
+        const fs::path target = fs::read_symlink(path, error);
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const fs::path canonical = fs::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : canonical;
+}
+
+// Two outputs that are one file would each empty it and leave one quarter of the data in it.
+// Devices and pipes (an output sent to /dev/null) keep nothing, so they may repeat.
+bool same_output(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const auto status = std::filesystem::status(a, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return false;
+    }
+    return same_file(a, b) || resolved(a) == resolved(b);
+}
+
 }  // namespace
 
 PartBlocks::PartBlocks(std::size_t block_size) {
@@ -115,6 +139,16 @@ int run_splitter(const std::vector<std::string>& args, std::FILE* console_in,
         if (same_file(source_name, name)) {
             std::fprintf(out, "Output file is the source file: %s\n", name.c_str());
             return 1;
+        }
+    }
+    for (std::size_t part = 0; part < 4; ++part) {
+        for (std::size_t other = part + 1; other < 4; ++other) {
+            if (same_output(part_names[part], part_names[other])) {
+                std::fprintf(out, "Output %s and %s file are the same file: %s, %s\n",
+                             PartOrdinal[part], PartOrdinal[other], part_names[part].c_str(),
+                             part_names[other].c_str());
+                return 1;
+            }
         }
     }
     std::array<FileHandle, 4> parts;

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# hex2bin against srec_cat and objcopy, whole process against whole process, in one hyperfine
-# run per input format: a 256 KB image written as Intel HEX (segment records) and as S-records.
+# hex2bin against objcopy (and srec_cat, for reference), whole process against whole process,
+# one hyperfine run per input form of a 256 KB image: Intel HEX in 32-byte records with segment
+# records, S2 records of 32 bytes, and the same two forms in records of 255 and 251 bytes
+# (lines of 521 and 512 characters), the Intel one with type 04 records.
+# Target: hex2bin's median at most 0.5 of objcopy's on every form.
 # Needs: srecord, hyperfine, binutils. Build first with `make bench`.
 # Usage: bench/hex2bin/run.sh [hex2bin binary]   (RUNS=n for the number of timed runs)
 set -euo pipefail
@@ -18,36 +21,37 @@ cd "$work"
 head -c 262144 /dev/urandom > image.bin
 srec_cat image.bin -binary -o image.hex -intel -address-length=3
 srec_cat image.bin -binary -o image.s28 -motorola -address-length=3
+srec_cat image.bin -binary -o long.hex -intel -address-length=4 -obs=255
+srec_cat image.bin -binary -o long.s28 -motorola -address-length=3 -obs=251
+
+# form name, input, hex2bin's format letter, objcopy's and srec_cat's input format
+forms=("intel image.hex I ihex -intel" "srec image.s28 M srec -motorola"
+       "intel-long long.hex I ihex -intel" "srec-long long.s28 M srec -motorola")
 
 # Every tool must give back the same image before any is timed.
-"$hex2bin" image.hex h.bin I 0000 >/dev/null
-"$hex2bin" image.s28 s.bin M 00000000 >/dev/null
-srec_cat image.hex -intel -o srec_h.bin -binary
-objcopy -I ihex -O binary image.hex objcopy_h.bin
-srec_cat image.s28 -motorola -o srec_s.bin -binary 2>/dev/null  # warns of no start address
-objcopy -I srec -O binary image.s28 objcopy_s.bin
-for out in h.bin s.bin srec_h.bin objcopy_h.bin srec_s.bin objcopy_s.bin; do
-    cmp image.bin "$out"
+for form in "${forms[@]}"; do
+    read -r name input letter bfd srec <<<"$form"
+    "$hex2bin" "$input" h.bin "$letter" 0 >/dev/null
+    objcopy -I "$bfd" -O binary "$input" o.bin
+    srec_cat "$input" "$srec" -o s.bin -binary 2>/dev/null  # warns of no start address
+    for out in h.bin o.bin s.bin; do cmp image.bin "$out"; done
 done
 
 # Each run writes a new output file: emptying the previous run's file would wait for the system
 # to finish writing it to disk, which times the disk rather than the tool.
-measure() {  # name, the outputs to remove before each run, then the three commands
-    local name="$1" outputs="$2"
-    shift 2
-    hyperfine -N --warmup 10 --runs "$runs" --prepare "rm -f $outputs" \
-        --export-csv "$name.csv" "$@" >/dev/null
-    awk -F, -v name="$name" 'NR > 1 { median[NR - 1] = $4 * 1000 }
+for form in "${forms[@]}"; do
+    read -r name input letter bfd srec <<<"$form"
+    hyperfine -N --warmup 10 --runs "$runs" --prepare "rm -f h.bin o.bin s.bin" \
+        --export-csv "$name.csv" "$hex2bin $input h.bin $letter 0" \
+        "objcopy -I $bfd -O binary $input o.bin" "srec_cat $input $srec -o s.bin -binary" \
+        >/dev/null 2>&1
+    # columns: command, mean, stddev, median, user, system, min, max
+    awk -F, -v name="$name" 'NR > 1 { median[NR - 1] = $4 * 1000; cpu[NR - 1] = ($5 + $6) * 1000 }
         END {
-            printf "%s: medians hex2bin %.2f ms, srec_cat %.2f ms, objcopy %.2f ms\n",
-                   name, median[1], median[2], median[3]
-            printf "%s: hex2bin/srec_cat %.2f (target <= 0.5), hex2bin/objcopy %.2f (target <= 1.0)\n",
-                   name, median[1] / median[2], median[1] / median[3]
+            printf "%-10s medians hex2bin %.2f ms, objcopy %.2f ms, srec_cat %.2f ms", name,
+                   median[1], median[2], median[3]
+            printf " (user+system %.2f, %.2f, %.2f ms)\n", cpu[1], cpu[2], cpu[3]
+            printf "%-10s hex2bin/objcopy %.2f (target <= 0.5), hex2bin/srec_cat %.2f\n", name,
+                   median[1] / median[2], median[1] / median[3]
         }' "$name.csv"
-}
-measure intel "h.bin srec_h.bin objcopy_h.bin" "$hex2bin image.hex h.bin I 0000" \
-    "srec_cat image.hex -intel -o srec_h.bin -binary" \
-    "objcopy -I ihex -O binary image.hex objcopy_h.bin"
-measure motorola "s.bin srec_s.bin objcopy_s.bin" "$hex2bin image.s28 s.bin M 00000000" \
-    "srec_cat image.s28 -motorola -o srec_s.bin -binary" \
-    "objcopy -I srec -O binary image.s28 objcopy_s.bin"
+done

@@ -21,27 +21,11 @@
 #include "control/catalogue/derived_parameters.h"
 #include "control/ops/device_pass.h"
 #include "control/ops/programming.h"
-#include "platform/platform.h"
-#include "sim/chips/chip.h"
-#include "sim/simulated_card.h"
+#include "bench/support/bench_rig.h"
 
 using namespace control;
 
 namespace {
-
-// The operation starts no program and prints nothing.
-class NoInterpreter : public platform::CommandInterpreter {
-public:
-    bool run(const std::string&, platform::Screen&, platform::Keyboard&) override { return false; }
-};
-class NoLauncher : public platform::ProgramLauncher {
-public:
-    bool start(const std::vector<std::string>&) override { return false; }
-};
-class NoPrinter : public platform::Printer {
-public:
-    void write(std::string_view) override {}
-};
 
 struct Case {
     const char* name;
@@ -67,64 +51,19 @@ constexpr unsigned kSettlingUnits = 200;
 
 // A programmer on the simulated card with blank chips of the type in its sockets and a random
 // buffer; the zone is the whole device.
-struct Rig {
-    Rig(const Case& k, int sockets)
-        : card(clock, 0x2A0, sockets),
-          machine{screen, keys, clock, card, interpreter, launcher, printer},
-          p(machine, sockets == 1 ? Model::One : Model::Four) {
-        p.sockets.working_count = static_cast<std::uint16_t>(sockets);
-        calibrate_delays(p.timing);
-        p.card.ports = card_ports_for(0x2A0);
-        card_init(p.card);
-        p.settings.prefix = k.family;
-        p.settings.type_index[k.family] = k.row;
-        p.settings.algorithm[k.family] = k.algorithm;
-        derive_device_parameters(p.settings, p.zone, p.vpp_select);
-        apply_socket_configuration(p.card, p.settings, p.vpp_select);
-        const sim::ChipModel* model = sim::find_chip_model(k.family, k.row);
-        if (!model) {
-            std::fprintf(stderr, "no chip model for %s\n", k.name);
-            std::exit(1);
-        }
-        for (int s = 0; s < sockets; ++s) {
-            chips.push_back(std::make_unique<sim::Chip>(*model));
-            card.plug(s, *chips.back());
-        }
-        std::mt19937 random(1);
-        for (auto& byte : p.buffer) byte = static_cast<std::uint8_t>(random());
-    }
-    ~Rig() {
-        for (int s = 0; s < card.socket_count(); ++s) card.unplug(s);
-    }
+struct Rig : bench::BenchRig {
+    Rig(const Case& k, int sockets) : BenchRig(k.family, k.row, k.algorithm, sockets) {}
     std::uint32_t bytes() const { return p.zone.buffer_end - p.zone.buffer_start + 1; }
     bool chips_hold_zone() const {
         for (const auto& chip : chips)
             if (!std::equal(chip->contents().begin(), chip->contents().end(), p.buffer.begin())) return false;
         return true;
     }
-    // The pulses and settling waits the algorithm needs, in virtual time; a wait of n loop
-    // passes lasts n - 1 clock reads.
+    // The pulses and settling waits the algorithm needs, in virtual time.
     std::uint64_t needed_ns(const Case& k, unsigned settling_waits) const {
-        const DelayCount& count = p.timing.count;
-        const std::uint32_t width = k.algorithm == ALGO_NORMAL ? count.delay_50ms
-                                    : k.algorithm == ALGO_INTL ? count.delay_1ms
-                                    : k.algorithm == ALGO_QUICK ? count.delay_100us
-                                                                : count.delay_500us;
-        const std::uint64_t read_ns = clock.read_cost_ns();
-        return std::uint64_t{bytes()} * k.pulses_per_byte * (width - 1) * read_ns +
-               std::uint64_t{settling_waits} * kSettlingUnits * (count.delay_1ms - 1) * read_ns;
+        return std::uint64_t{bytes()} * k.pulses_per_byte * pulse_length_ns(k.algorithm) +
+               std::uint64_t{settling_waits} * kSettlingUnits * kUnitNs;
     }
-
-    platform::VirtualBiosClock clock;
-    platform::Screen screen;
-    platform::ScriptedKeyboard keys;
-    sim::SimulatedCard card;
-    NoInterpreter interpreter;
-    NoLauncher launcher;
-    NoPrinter printer;
-    platform::Platform machine;
-    Programmer p;
-    std::vector<std::unique_ptr<sim::Chip>> chips;
 };
 
 double seconds(std::uint64_t ns) { return static_cast<double>(ns) / 1e9; }

@@ -12,6 +12,11 @@ constexpr unsigned kReadSettle = 2;  // no-op jumps before reading with CE
 
 constexpr std::uint16_t kAddressLatchedFamily = 1;
 
+struct PulseWidth {
+    void (*wait)(Timing&);
+    std::uint64_t length_ns;
+};
+
 void set_port_a_bit(Card& card, std::uint8_t mask, bool on) {
     card.shadow.port_a = static_cast<std::uint8_t>(on ? (card.shadow.port_a | mask)
                                                       : (card.shadow.port_a & ~mask));
@@ -35,6 +40,38 @@ constexpr std::array<VerifyReadCycle, 10> kNsCmosReads{
     read_with_ce, read_with_ce, read_with_ce, read_with_ce, read_settled,
     read_settled, read_settled, read_with_ce, read_with_ce, read_with_ce};
 
+// The pulse widths: NORMAL, INTL, QUICK, and NSCMOS with every algorithm that has none of its own.
+constexpr std::array<PulseWidth, 4> kPulseWidths{{{delay_50ms, kDelay50msNs},
+                                                  {delay_1ms, kDelay1msNs},
+                                                  {delay_100us, kDelay100usNs},
+                                                  {delay_500us, kDelay500usNs}}};
+
+const PulseWidth& pulse_width(std::uint16_t algorithm) {
+    switch (algorithm) {
+        case ALGO_NORMAL:
+            return kPulseWidths[0];
+        case ALGO_INTL:
+            return kPulseWidths[1];
+        case ALGO_QUICK:
+            return kPulseWidths[2];
+        default:
+            return kPulseWidths[3];
+    }
+}
+
+// The pulse proper: `mask` of port A to `level`, the width, and back. Its true width, from the
+// write that starts it to the write that ends it (each read as the write begins, so that the
+// writes' own cost cancels out), is measured; a long one is counted.
+void timed_pulse(CycleContext& ctx, std::uint8_t mask, bool level) {
+    platform::BiosClock& clock = ctx.timing.clock;
+    const std::uint64_t start = clock.now_ns();
+    set_port_a_bit(ctx.card, mask, level);
+    pulse_wait(ctx);
+    const std::uint64_t end = clock.now_ns();
+    set_port_a_bit(ctx.card, mask, !level);
+    if (is_long_pulse(end - start, pulse_width(ctx.algorithm).length_ns)) ++ctx.timing.long_pulses;
+}
+
 }  // namespace
 
 const std::array<std::span<const PulseCycle>, 3> ProgramPulseTable{kGeneralPulses, kLatchedPulses,
@@ -44,22 +81,9 @@ const std::array<std::span<const VerifyReadCycle>, 3> VerifyReadTable{kGeneralRe
 
 bool is_ce_high_device(const CycleContext& ctx) { return ctx.family == 0 && ctx.row == 0; }
 
-void pulse_wait(CycleContext& ctx) {
-    switch (ctx.algorithm) {
-        case ALGO_NORMAL:
-            delay_50ms(ctx.timing);
-            break;
-        case ALGO_INTL:
-            delay_1ms(ctx.timing);
-            break;
-        case ALGO_QUICK:
-            delay_100us(ctx.timing);
-            break;
-        default:
-            delay_500us(ctx.timing);
-            break;
-    }
-}
+void pulse_wait(CycleContext& ctx) { pulse_width(ctx.algorithm).wait(ctx.timing); }
+
+std::uint64_t pulse_length_ns(std::uint16_t algorithm) { return pulse_width(algorithm).length_ns; }
 
 namespace {
 
@@ -71,9 +95,7 @@ void setup_hold(CycleContext& ctx) { settle_ns(ctx.timing.clock, kPulseSetupHold
 void pulse_ce_high(CycleContext& ctx) {
     vpp_on(ctx.card);
     setup_hold(ctx);
-    set_port_a_bit(ctx.card, PA_CE, false);
-    pulse_wait(ctx);
-    set_port_a_bit(ctx.card, PA_CE, true);
+    timed_pulse(ctx, PA_CE, false);
     setup_hold(ctx);
     vpp_off(ctx.card);
 }
@@ -82,27 +104,21 @@ void pulse_ce_high(CycleContext& ctx) {
 void pulse_pgm(CycleContext& ctx) {
     setup_hold(ctx);
     set_port_a_bit(ctx.card, PA_CE, true);
-    set_port_a_bit(ctx.card, PA_PGM, true);
-    pulse_wait(ctx);
-    set_port_a_bit(ctx.card, PA_PGM, false);
+    timed_pulse(ctx, PA_PGM, true);
     set_port_a_bit(ctx.card, PA_CE, false);
     setup_hold(ctx);
 }
 
 void pulse_ce(CycleContext& ctx) {
     setup_hold(ctx);
-    set_port_a_bit(ctx.card, PA_CE, true);
-    pulse_wait(ctx);
-    set_port_a_bit(ctx.card, PA_CE, false);
+    timed_pulse(ctx, PA_CE, true);
     setup_hold(ctx);
 }
 
 void pulse_ce_vpp(CycleContext& ctx) {
     vpp_on(ctx.card);
     setup_hold(ctx);
-    set_port_a_bit(ctx.card, PA_CE, true);
-    pulse_wait(ctx);
-    set_port_a_bit(ctx.card, PA_CE, false);
+    timed_pulse(ctx, PA_CE, true);
     setup_hold(ctx);
     vpp_off(ctx.card);
 }

@@ -25,8 +25,10 @@ struct CycleContext {
 // Family 0 row 0, the 2 KB part programmed with CE high and Vpp pulsed.
 bool is_ce_high_device(const CycleContext& ctx);
 
-// The pulse width the algorithm asks for.
+// The pulse width the algorithm asks for. Every pulse's true width is measured, and one that
+// ran more than a tenth over its length is counted in `Timing::long_pulses`.
 void pulse_wait(CycleContext& ctx);
+std::uint64_t pulse_length_ns(std::uint16_t algorithm);
 
 // One pulse on all sockets at once.
 void pulse_ce_high(CycleContext& ctx);

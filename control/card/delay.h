@@ -1,18 +1,10 @@
 #pragma once
-// Delay calibration against the BIOS clock and the four fixed delays built on it.
-
-#include <cstdint>
+// The four fixed delays of the card. Each lasts at least its length on every clock (a deadline
+// on the real clock, exactly its length on the virtual one), so nothing needs calibrating.
 
 #include "control/core/console/timing.h"
 
 namespace control {
-
-// The loop counts that a calibration counter gives: U = (counter + 1) / 50; a delay is
-// calibrated only when U reaches its divisor, otherwise it keeps its default.
-DelayCount delay_counts_from_counter(std::uint32_t counter);
-
-// Measures how many clock reads fit into one whole tick and sets the delay counts from it.
-void calibrate_delays(Timing& timing);
 
 void delay_50ms(Timing& timing);
 void delay_1ms(Timing& timing);

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "control/card/delay.h"
 #include "control/catalogue/derived_parameters.h"
 #include "control/catalogue/menus.h"
 #include "control/catalogue/panels.h"
@@ -100,7 +99,6 @@ void start_up(Programmer& p) {
     read_settings_file(std::string(settings_file_name(p.model)), p.settings);
     if (p.settings.prefix == 2) p.settings.algorithm[2] = ALGO_NSCMOS;
     derive_device_parameters(p.settings, p.zone, p.vpp_select);
-    calibrate_delays(p.timing);
     p.card.ports = card_ports_for(p.settings.io_base);
     card_init(p.card);
     apply_socket_configuration(p.card, p.settings, p.vpp_select);

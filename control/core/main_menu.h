@@ -10,7 +10,7 @@ namespace control {
 // The maker's notice on the second banner line.
 inline constexpr std::string_view kMakersNotice = "(C) EPROM software team";
 
-// Start-up after the buffer exists: settings file, derived parameters, delay calibration,
+// Start-up after the buffer exists: settings file, derived parameters,
 // card ports and rest state, socket configuration.
 void start_up(Programmer& p);
 

@@ -5,7 +5,7 @@ namespace control {
 Programmer::Programmer(platform::Platform& p, Model m)
     : platform(p),
       model(m),
-      timing(p.clock),
+      timing(p.clock, p.operator_clock ? *p.operator_clock : p.clock),
       console{p.screen, p.keyboard, timing},
       card(p.ports),
       buffer_block(std::make_unique<Buffer>()),

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "control/core/console/format.h"
+#include "platform/file_open.h"
 
 namespace control {
 
@@ -65,27 +66,27 @@ void apply_settings_text(const std::string& text, Settings& settings) {
     if (*algorithm <= ALGO_QUICK) settings.algorithm[settings.prefix] = *algorithm;
 }
 
-void read_settings_file(const std::string& path, Settings& settings) {
-    // Anything that cannot be read as a file (missing, a directory, no permission) leaves the
-    // settings as they are.
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return;
+std::string read_settings_file(const std::string& path, Settings& settings) {
+    // Opened without following a link and without blocking: run as root in a directory others
+    // can write, a planted name must neither be read through nor hang the start.
+    const platform::OpenedFile file =
+        platform::open_for_reading(path, platform::Links::Refuse, false);
+    if (file.fd < 0) {
+        // Missing, a directory, no permission: the defaults stand, as they always have.
+        if (file.kind.empty() || file.kind == "a directory") return "";
+        return path + " is " + file.reason();
+    }
     std::string text;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
-    std::fclose(f);
+    platform::read_and_close(file.fd, text);
     apply_settings_text(text, settings);
+    return "";
 }
 
 bool write_settings_file(const std::string& path, const Settings& settings) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
     std::string text = format("%hX\n%hX\n%hX\n%hX\n", settings.io_base, settings.prefix,
                               settings.type_index[settings.prefix], settings.algorithm[settings.prefix]);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (std::fclose(f) == 0) && ok;
-    return ok;
+    // A new file renamed into place: a link planted under the name is replaced, not followed.
+    return platform::replace_file(path, text);
 }
 
 }  // namespace control

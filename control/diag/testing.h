@@ -1,8 +1,9 @@
 #pragma once
 // The hidden testing and alignment screen (key X): six procedures that hold the card in fixed
 // signal states, one per key S, while the operator measures the socket pins with a voltmeter.
-// The sockets must be empty. Every procedure puts the card back at rest, with the latch set for
-// the selected device, when it is left.
+// The sockets must be empty; on the simulated head, chips in them are named on the menu and the
+// operator may leave before the first procedure starts. Every procedure puts the card back at
+// rest, with the latch set for the selected device, when it is left.
 
 #include "control/core/programmer.h"
 

@@ -6,14 +6,11 @@
 
 #include <cerrno>
 
+#include "platform/file_open.h"
+
 namespace control {
 
 namespace {
-
-bool is_directory(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Repeats a read or write of the bytes from `done` on until all `size` have moved or the file
 // ends or refuses; a call cut short by a signal is made again.
@@ -33,15 +30,31 @@ std::size_t move_whole(std::size_t size, Call call) {
 
 bool BinFile::open_for_reading(const std::string& name) {
     close();
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd_ >= 0 && is_directory(fd_)) close();
+    refused_as_ = {};
+    // Without blocking: a FIFO would hang the load with nobody writing to it. A device may
+    // be read (it gives what it has); a directory is simply not found.
+    const platform::OpenedFile file =
+        platform::open_for_reading(name, platform::Links::Follow, true);
+    fd_ = file.fd;
+    if (file.kind != "a directory") refused_as_ = file.kind;
     return fd_ >= 0;
 }
 
 bool BinFile::create(const std::string& name) {
     close();
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    return fd_ >= 0;
+    refused_as_ = {};
+    // Without blocking, as a FIFO nobody reads would hang the save.
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                 0666);
+    if (fd_ < 0) return false;
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        refused_as_ = platform::file_kind(st.st_mode);
+        close();
+        return false;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    return true;
 }
 
 bool BinFile::close() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace control {
 
@@ -26,10 +27,15 @@ public:
     BinFile& operator=(const BinFile&) = delete;
     ~BinFile() override { close(); }
 
-    // False when the file cannot be opened for reading; a directory is not a file.
+    // False when the file cannot be opened for reading; a directory is not a file. Opening
+    // never blocks; a FIFO, a socket or a block device is refused (see refused_as()).
     bool open_for_reading(const std::string& name);
-    // Creates the file or empties the one there; false when that cannot be done.
+    // Creates the file or empties the one there; false when that cannot be done. A FIFO or a
+    // socket of that name is refused (see refused_as()).
     bool create(const std::string& name);
+    // After a refusal: what the name is when it exists but is no file to use ("a FIFO");
+    // empty when it could not be opened at all.
+    std::string_view refused_as() const { return refused_as_; }
     // False when the system reports that what was written did not reach the file.
     bool close();
 
@@ -38,6 +44,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::string_view refused_as_;
 };
 
 // True when something other than a directory goes by this name, readable or not: a save asks

@@ -1,5 +1,7 @@
 #include "control/files/load_save.h"
 
+#include <cctype>
+
 #include "control/catalogue/panels.h"
 #include "control/catalogue/sub_menu_window.h"
 #include "control/files/bin_file.h"
@@ -51,11 +53,19 @@ int ask_for_another(Console& c, int row) {
     return read_plain_key(c);
 }
 
+// "IT IS A FIFO, NOT A FILE !": a name that is there but is nothing to load or save.
+std::string not_a_file(std::string_view kind) {
+    std::string text = "IT IS " + std::string(kind) + ", NOT A FILE !";
+    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+}
+
 void load_into_buffer(Programmer& p, const std::string& name, std::uint32_t address) {
     Console& c = p.console;
     BinFile file;
     if (!file.open_for_reading(name)) {
-        report_failure(c, 14, "FILE NOT FOUND !");
+        report_failure(
+            c, 14, file.refused_as().empty() ? "FILE NOT FOUND !" : not_a_file(file.refused_as()));
         return;
     }
     LoadedFileEntry& entry = next_entry(p.loaded_files);
@@ -91,7 +101,9 @@ void save_range(Programmer& p, const std::string& name, std::uint32_t start, std
     Console& c = p.console;
     BinFile file;
     if (!file.create(name)) {
-        report_failure(c, 15, "CAN NOT CREATE FILE !");
+        report_failure(
+            c, 15,
+            file.refused_as().empty() ? "CAN NOT CREATE FILE !" : not_a_file(file.refused_as()));
         return;
     }
     bool written = copy_buffer_to_file(p.buffer, file, start, end) == end;
@@ -118,7 +130,7 @@ bool ask_save_parameters(Console& c, std::string& name, std::uint32_t& start, st
         if (!ask_address(c, 13, "End address: ", end)) return false;
         if (end >= start) return true;
         report_failure(c, 14, "End adr. less then start adr. ?");
-        delay_ms(c, 200);
+        operator_pause(c, 200);
     }
 }
 

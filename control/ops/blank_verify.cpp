@@ -3,6 +3,8 @@
 #include "control/catalogue/sub_menu_window.h"
 #include "control/ops/device_pass.h"
 #include "control/ops/operation_screen.h"
+#include "control/ops/screen_report.h"
+#include "control/ops/pass_guard.h"
 
 namespace control {
 
@@ -11,7 +13,7 @@ namespace {
 constexpr std::uint8_t kBlankByte = 0xFF;
 
 // One read pass over the zone checking every working socket that has not failed yet.
-int check_zone(Programmer& p, bool against_blank) {
+int check_zone(Programmer& p, bool against_blank, OperationReport& report) {
     CycleContext ctx = cycle_context(p);
     const ZoneSpan span = zone_span(p);
     const unsigned working = working_sockets(p);
@@ -19,6 +21,7 @@ int check_zone(Programmer& p, bool against_blank) {
 
     begin_read_pass(ctx, span.device_start);
     for (std::uint32_t k = 0; k < span.count; ++k) {
+        report.byte_reached(k, span.device_start + k);
         const std::uint8_t expected = against_blank ? kBlankByte : p.buffer[span.buffer_start + k];
         begin_byte_read(ctx);
         for (unsigned i = 0; i < working; ++i) {
@@ -35,50 +38,63 @@ int check_zone(Programmer& p, bool against_blank) {
     return any_failed(p.results, working) ? 1 : 0;
 }
 
-using Pass = int (*)(Programmer&);
-using ShowResults = void (*)(Console&, const SocketResults&, unsigned);
+using Pass = int (*)(Programmer&, OperationReport&);
+
+// A pass on its own: Vcc on and settled, the pass, the card at rest, then the outcome and the
+// result column.
+int run_check(Programmer& p, OperationReport& report, Phase phase, Pass pass) {
+    report.phase_started(phase, zone_span(p));
+    PassGuard guard(p, PassKind::Reading);
+    vcc_on(p.card);
+    delay_ms(p.console, 200);
+    const int r = pass(p, report);
+    vcc_off(p.card);
+    card_idle(p.card);
+    guard.end();
+    report.outcome(phase, r == 0, zone_span(p));
+    report.socket_results(phase, p.results, working_sockets(p));
+    return r;
+}
 
 struct CheckScreen {
     std::string_view title;
     std::string_view prompt;
-    std::string_view progress;
-    Pass pass;
-    std::string_view OutcomeTexts::*failure;
-    ShowResults show;
+    int (*run)(Programmer&, OperationReport&);
 };
 
 void run_check_screen(Programmer& p, const CheckScreen& screen) {
     Console& c = p.console;
     open_sub_menu(c, screen.title);
+    ScreenReport report(p, kOperationTextBottom);
     while (confirm_operation(c, screen.prompt)) {
-        show_progress(c, screen.progress, kOperationTextBottom);
-        vcc_on(p.card);
-        delay_ms(c, 200);
-        const int r = screen.pass(p);
-        vcc_off(p.card);
-        card_idle(p.card);
-        const OutcomeTexts& texts = outcome_texts(p.model);
-        show_outcome(c, r == 0 ? texts.ok : texts.*screen.failure, r == 0, zone_span(p));
-        print_at(c, kResultRow, kSubMenuTextColumn, "Result:");
-        screen.show(c, p.results, working_sockets(p));
+        report.start_run();
+        screen.run(p, report);
     }
     close_sub_menu(c);
 }
 
 }  // namespace
 
-int blank_check_zone(Programmer& p) { return check_zone(p, true); }
+int blank_check_zone(Programmer& p) { return check_zone(p, true, silent_report()); }
+int blank_check_zone(Programmer& p, OperationReport& report) { return check_zone(p, true, report); }
 
-int verify_zone(Programmer& p) { return check_zone(p, false); }
+int verify_zone(Programmer& p) { return check_zone(p, false, silent_report()); }
+int verify_zone(Programmer& p, OperationReport& report) { return check_zone(p, false, report); }
+
+int run_blank_check(Programmer& p, OperationReport& report) {
+    return run_check(p, report, Phase::blank_check, blank_check_zone);
+}
+
+int run_verify(Programmer& p, OperationReport& report) {
+    return run_check(p, report, Phase::verify, verify_zone);
+}
 
 void blank_check_operation(Programmer& p) {
-    run_check_screen(p, {"   BLANK CHECK EPROM:", "Ready to check (Y/<CR>)?", "Blank checking now...",
-                         blank_check_zone, &OutcomeTexts::blank_error, show_blank_results});
+    run_check_screen(p, {"   BLANK CHECK EPROM:", "Ready to check (Y/<CR>)?", run_blank_check});
 }
 
 void verify_operation(Programmer& p) {
-    run_check_screen(p, {"   VERIFY with TARGET ZONE  ", "Ready to verify (Y/<CR>)?", "Verifying now...",
-                         verify_zone, &OutcomeTexts::error, show_verify_results});
+    run_check_screen(p, {"   VERIFY with TARGET ZONE  ", "Ready to verify (Y/<CR>)?", run_verify});
 }
 
 }  // namespace control

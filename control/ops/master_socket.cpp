@@ -6,6 +6,8 @@
 #include "control/catalogue/sub_menu_window.h"
 #include "control/ops/device_pass.h"
 #include "control/ops/operation_screen.h"
+#include "control/ops/screen_report.h"
+#include "control/ops/pass_guard.h"
 
 namespace control {
 
@@ -22,17 +24,6 @@ std::uint8_t read_master(Programmer& p, CycleContext& ctx) {
     const std::uint8_t byte = read_socket(ctx, p.sockets.master);
     end_byte_read(ctx);
     return byte;
-}
-
-// Reads a waiting key, an extended one whole; true when it was escape.
-bool escape_pressed(Console& c) {
-    if (!key_waiting(c)) return false;
-    const int key = read_key(c);
-    if (key == 0) {
-        read_key(c);
-        return false;
-    }
-    return key == platform::key::kEscape;
 }
 
 void power_up(Programmer& p) {
@@ -83,31 +74,67 @@ DumpRange dump_range(const Programmer& p) {
 
 }  // namespace
 
-void read_zone(Programmer& p) {
+void read_zone(Programmer& p) { read_zone(p, silent_report()); }
+
+void read_zone(Programmer& p, OperationReport& report) {
     CycleContext ctx = cycle_context(p);
     const ZoneSpan span = zone_span(p);
     begin_read_pass(ctx, span.device_start);
     for (std::uint32_t k = 0; k < span.count; ++k) {
+        report.byte_reached(k, span.device_start + k);
         p.buffer[span.buffer_start + k] = read_master(p, ctx);
         address_next(p.card);
     }
     end_read_pass(ctx);
 }
 
+void run_read(Programmer& p, OperationReport& report) {
+    report.phase_started(Phase::read, zone_span(p));
+    PassGuard guard(p, PassKind::Reading);
+    power_up(p);
+    read_zone(p, report);
+    power_down(p);
+    guard.end();
+    compute_zone_checksum(p.zone, p.buffer);
+    report.read_done(p.zone, zone_span(p));
+}
+
+std::uint32_t run_compare(Programmer& p, OperationReport& report) {
+    const ZoneSpan span = zone_span(p);
+    report.phase_started(Phase::compare, span);
+    PassGuard guard(p, PassKind::Reading);
+    power_up(p);
+    CycleContext ctx = cycle_context(p);
+    // 32 bits: a 16-bit count of 65,536 differences would wrap to none and report "Ok".
+    std::uint32_t differences = 0;
+    begin_read_pass(ctx, span.device_start);
+    for (std::uint32_t k = 0; k < span.count; ++k) {
+        report.byte_reached(k, span.device_start + k);
+        const std::uint32_t position = span.buffer_start + k;
+        const std::uint8_t expected = p.buffer[position];
+        const std::uint8_t got = read_master(p, ctx);
+        if (got != expected) {
+            const bool go_on =
+                report.difference(differences, span.device_start + k, got, position, expected);
+            ++differences;
+            if (!go_on) break;
+        }
+        address_next(p.card);
+    }
+    end_read_pass(ctx);
+    power_down(p);
+    guard.end();
+    report.compare_done(differences, span);
+    return differences;
+}
+
 void read_operation(Programmer& p) {
     Console& c = p.console;
     open_sub_menu(c, "   READ  to TARGET ZONE  ");
+    ScreenReport report(p, kMasterProgressBottom);
     while (confirm_operation(c, "Ready to read (Y/<CR>)?")) {
-        show_progress(c, "Reading now...", kMasterProgressBottom);
-        power_up(p);
-        read_zone(p);
-        power_down(p);
-        // A read cannot tell a good device from a bad one: it always ends with "Ok".
-        show_outcome(c, "Ok", true, zone_span(p));
-        print_at(c, kResultRow, kSubMenuTextColumn, "Calculating checksum...");
-        compute_zone_checksum(p.zone, p.buffer);
-        print(c, "%04hX", p.zone.checksum);
-        draw_zone_panel(c, p.zone);
+        report.start_run();
+        run_read(p, report);
     }
     close_sub_menu(c);
 }
@@ -118,11 +145,11 @@ void display_operation(Programmer& p) {
     print(c, "Displaying the contents of MASTER\n");
     print(c, "Press <ESC> to terminate displaying");
     print(c, "\n");
-    flush_screen(c);
-    delay_ms(c, kReadingPauseMs);
+    operator_pause(c, kReadingPauseMs);
     const DumpRange range = dump_range(p);
 
     CycleContext ctx = cycle_context(p);
+    PassGuard pass(p, PassKind::Reading);
     power_up(p);
     begin_read_pass(ctx, range.first);
     std::uint32_t address = range.first;
@@ -141,6 +168,7 @@ void display_operation(Programmer& p) {
     }
     end_read_pass(ctx);
     power_down(p);
+    pass.end();
     if (range.cut) {
         print(c, "\n");
         print(c, kZoneCutNote, range.device_last);
@@ -153,47 +181,11 @@ void display_operation(Programmer& p) {
 void compare_operation(Programmer& p) {
     Console& c = p.console;
     open_sub_menu(c, "   COMPARE with TARGET ZONE  ");
+    ScreenReport report(p, kMasterProgressBottom);
     while (confirm_operation(c, "Ready to compare (Y/<CR>)?")) {
-        show_progress(c, "Comparing now...", kMasterProgressBottom);
-        power_up(p);
-        CycleContext ctx = cycle_context(p);
-        const ZoneSpan span = zone_span(p);
-        // 32 bits: a 16-bit count of 65,536 differences would wrap to none and report "Ok".
-        std::uint32_t differences = 0;
-        begin_read_pass(ctx, span.device_start);
-        for (std::uint32_t k = 0; k < span.count; ++k) {
-            const std::uint32_t position = span.buffer_start + k;
-            const std::uint8_t expected = p.buffer[position];
-            const std::uint8_t got = read_master(p, ctx);
-            if (got != expected) {
-                if (differences == 0) {
-                    beep3(c);
-                    clear_screen(c);
-                    print(c, "Error at following address :\n");
-                    print(c, "Press <ESC> to terminate display\n");
-                    print(c, "--------------------------------\n");
-                    print(c, "EPROM DATA ---- TARGET ZONE\n\n");
-                    flush_screen(c);
-                    delay_ms(c, kReadingPauseMs);
-                }
-                print(c, "%04hX:%02hX ---- %04hX:%02hX\n", span.device_start + k, got, position,
-                      expected);
-                ++differences;
-                if (escape_pressed(c)) break;
-            }
-            address_next(p.card);
-        }
-        end_read_pass(ctx);
-        power_down(p);
-        if (differences == 0) {
-            show_outcome(c, "Ok", true, span);
-            continue;
-        }
-        if (span.cut) print(c, kZoneCutNote, span.device_last);
-        print(c, "\n\nPress any key to back to main menu\n");
-        wait_any_key(c);
-        close_sub_menu(c);
-        return;
+        report.start_run();
+        // After a list of differences the operation goes back to the main menu.
+        if (run_compare(p, report) != 0) break;
     }
     close_sub_menu(c);
 }

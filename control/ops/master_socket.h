@@ -3,11 +3,19 @@
 // (key D) and list where it differs from the zone (key C).
 
 #include "control/core/programmer.h"
+#include "control/ops/operation_report.h"
 
 namespace control {
 
 // Reads the master socket's device addresses of the zone into the zone's buffer positions.
 void read_zone(Programmer& p);
+void read_zone(Programmer& p, OperationReport& report);
+
+// The operations behind keys R and C, for either front end: Vcc on for the pass and the card at
+// rest after it. The read renews the zone's checksum; the compare reports every address where
+// the master socket differs from the zone until the report stops it, and returns their count.
+void run_read(Programmer& p, OperationReport& report);
+std::uint32_t run_compare(Programmer& p, OperationReport& report);
 
 void read_operation(Programmer& p);     // key R
 void display_operation(Programmer& p);  // key D; the main menu redraws afterwards

@@ -38,6 +38,16 @@ int confirm_operation(Console& c, std::string_view prompt) {
     }
 }
 
+bool escape_pressed(Console& c) {
+    if (!key_waiting(c)) return false;
+    const int key = read_key(c);
+    if (key == 0) {
+        read_key(c);
+        return false;
+    }
+    return key == platform::key::kEscape;
+}
+
 const OutcomeTexts& outcome_texts(Model model) {
     return model == Model::Four ? kFourSocketTexts : kOneSocketTexts;
 }
@@ -48,7 +58,11 @@ void show_outcome(Console& c, std::string_view text, bool success, const ZoneSpa
         put_char(c, kBell);
     else
         beep3(c);
-    if (span.cut) print_at(c, kOutcomeRow, kZoneCutColumn, kZoneCutNote, span.device_last);
+    if (!span.cut) return;
+    // A long outcome line ("All ok, 3 long pulses") keeps the note off it: on the progress row.
+    const bool fits = kSubMenuTextColumn + static_cast<int>(text.size()) < kZoneCutColumn;
+    print_at(c, fits ? kOutcomeRow : kProgressRow, kZoneCutColumn + (fits ? 0 : 2), kZoneCutNote,
+             span.device_last);
 }
 
 void show_progress(Console& c, std::string_view message, int clear_bottom) {

@@ -26,6 +26,10 @@ constexpr std::string_view kZoneCutNote = "Zone cut at %04lX";
 // Other keys are echoed and wiped by the prompt asked again.
 int confirm_operation(Console& c, std::string_view prompt);
 
+// Reads a waiting key, an extended one whole; true when it was escape. A listing polls it
+// between its lines.
+bool escape_pressed(Console& c);
+
 // The outcome texts of the two models.
 struct OutcomeTexts {
     std::string_view ok;              // "All ok" / "Ok"

@@ -6,6 +6,9 @@
 #include "control/ops/blank_verify.h"
 #include "control/ops/device_pass.h"
 #include "control/ops/operation_screen.h"
+#include "control/ops/screen_report.h"
+#include "platform/timed_pass.h"
+#include "control/ops/pass_guard.h"
 
 namespace control {
 
@@ -69,26 +72,18 @@ void overprogram(CycleContext& ctx, std::uint8_t byte, unsigned pulses) {
     data_bus_input(ctx.card, lift_pin23);
 }
 
-void show_address(Console& c, std::uint32_t address) {
-    print_at(c, kProgressRow, kLiveAddressColumn, "%04hX", address);
-}
-
-// The byte cycle of the algorithm, with the live address every 1, 16 or 256 addresses so that
-// showing it costs little against the pulses.
+// The byte cycle of the algorithm.
 void program_byte(Programmer& p, CycleContext& ctx, unsigned working, std::uint32_t address,
                   std::uint8_t byte) {
     switch (ctx.algorithm) {
         case ALGO_NORMAL:
-            show_address(p.console, address);
             program_byte_normal(ctx, p.results, working, address, byte);
             break;
         case ALGO_INTL:
-            if ((address & 0x0F) == 0) show_address(p.console, address);
             program_byte_intelligent(ctx, p.results, working, address, byte);
             break;
         case ALGO_QUICK:
         case ALGO_NSCMOS:
-            if ((address & 0xFF) == 0) show_address(p.console, address);
             program_byte_quick(ctx, p.results, working, address, byte);
             break;
         default:  // INTR has no byte cycle: the pass walks the zone and pulses nothing
@@ -97,31 +92,56 @@ void program_byte(Programmer& p, CycleContext& ctx, unsigned working, std::uint3
 }
 
 // After the programming pass: back to normal Vcc, verify, supplies off and the outcome.
-void verify_programmed(Programmer& p) {
-    Console& c = p.console;
-    show_progress(c, "Verifying now...", kProgressRow);
+void verify_programmed(Programmer& p, OperationReport& report) {
+    report.phase_started(Phase::verify, zone_span(p));
     vcc_normal(p.card);
-    delay_ms(c, kSettleMs);
-    const int r = verify_zone(p);
+    delay_ms(p.console, kSettleMs);
+    const int r = verify_zone(p, report);
     vcc_off(p.card);
     card_idle(p.card);
-    const OutcomeTexts& texts = outcome_texts(p.model);
-    show_outcome(c, r == 0 ? texts.ok : texts.error, r == 0, zone_span(p));
-    print_at(c, kResultRow, kSubMenuTextColumn, "Result:");
-    show_verify_results(c, p.results, working_sockets(p));
+    report.long_pulses(p.timing.long_pulses);
+    report.outcome(Phase::verify, r == 0, zone_span(p));
+    report.socket_results(Phase::verify, p.results, working_sockets(p));
 }
 
 // Vcc on, raised unless the algorithm is NORMAL, and settled; then the programming pass.
-void program_at_programming_vcc(Programmer& p) {
+void program_at_programming_vcc(Programmer& p, OperationReport& report) {
+    report.phase_started(Phase::program, zone_span(p));
     if (current_algorithm(p.settings) != ALGO_NORMAL) vcc_high(p.card);
     vcc_on(p.card);
     delay_ms(p.console, kSettleMs);
-    program_zone(p);
+    program_zone(p, report);
+}
+
+// The blank check before programming; false when no working socket is blank and the card has
+// been put at rest.
+bool blank_check_first(Programmer& p, OperationReport& report) {
+    report.phase_started(Phase::blank_check, zone_span(p));
+    vcc_on(p.card);
+    delay_ms(p.console, kSettleMs);
+    const int r = blank_check_zone(p, report);
+    const unsigned working = working_sockets(p);
+    report.socket_results(Phase::blank_check, p.results, working);
+    // Sockets found not blank are programmed with the others while one socket is blank.
+    if (r == 1 && all_failed(p.results, working)) {
+        report.all_not_blank(zone_span(p));
+        vcc_off(p.card);
+        card_idle(p.card);
+        return false;
+    }
+    return true;
 }
 
 constexpr std::string_view kProgramPrompt = "Ready to program (Y/<CR>)?";
 
 }  // namespace
+
+std::string with_long_pulses(std::string_view outcome, std::uint32_t long_pulses) {
+    std::string text(outcome);
+    if (long_pulses != 0)
+        text += format(long_pulses == 1 ? ", %lu long pulse" : ", %lu long pulses", long_pulses);
+    return text;
+}
 
 void program_byte_normal(CycleContext& ctx, SocketResults& results, unsigned working,
                          std::uint32_t address, std::uint8_t byte) {
@@ -146,11 +166,16 @@ void program_byte_quick(CycleContext& ctx, SocketResults& results, unsigned work
     write_back(results, copy, working);
 }
 
-int program_zone(Programmer& p) {
+int program_zone(Programmer& p) { return program_zone(p, silent_report()); }
+
+int program_zone(Programmer& p, OperationReport& report) {
     CycleContext ctx = cycle_context(p);
     const ZoneSpan span = zone_span(p);
     const unsigned working = working_sockets(p);
 
+    // Locked memory and a real-time priority on the real clock, where granted, until the end.
+    platform::TimedPassScope timed_pass(p.timing.clock);
+    p.timing.long_pulses = 0;
     // 400 ms for the programming supply to settle before the first pulse.
     programming_power_on(ctx);
     delay_ms(p.console, kSettleMs);
@@ -158,6 +183,7 @@ int program_zone(Programmer& p) {
     address_reset(p.card);
     address_seek(p.card, span.device_start);
     for (std::uint32_t k = 0; k < span.count; ++k) {
+        report.byte_reached(k, span.device_start + k);
         program_byte(p, ctx, working, span.device_start + k, p.buffer[span.buffer_start + k]);
         if (all_failed(p.results, working)) break;
         address_next(p.card);
@@ -167,13 +193,22 @@ int program_zone(Programmer& p) {
     return any_failed(p.results, working) ? 1 : 0;
 }
 
+int run_program(Programmer& p, OperationReport& report, bool blank_check) {
+    // From the first supply switched on to the card at rest after the verify.
+    PassGuard guard(p, PassKind::Programming);
+    if (blank_check && !blank_check_first(p, report)) return 1;
+    program_at_programming_vcc(p, report);
+    verify_programmed(p, report);
+    return any_failed(p.results, working_sockets(p)) ? 1 : 0;
+}
+
 void program_operation(Programmer& p) {
     Console& c = p.console;
     open_sub_menu(c, "   PROGRAM EPROM  :");
+    ScreenReport report(p, kOperationTextBottom);
     while (confirm_operation(c, kProgramPrompt)) {
-        show_progress(c, "Programming now...", kOperationTextBottom);
-        program_at_programming_vcc(p);
-        verify_programmed(p);
+        report.start_run();
+        run_program(p, report, false);
     }
     close_sub_menu(c);
 }
@@ -181,24 +216,10 @@ void program_operation(Programmer& p) {
 void blank_program_operation(Programmer& p) {
     Console& c = p.console;
     open_sub_menu(c, "   BLANK CHECK,PROGRAM EPROM  :");
+    ScreenReport report(p, kOperationTextBottom);
     while (confirm_operation(c, kProgramPrompt)) {
-        show_progress(c, "Blank checking now...", kOperationTextBottom);
-        vcc_on(p.card);
-        delay_ms(c, kSettleMs);
-        const int r = blank_check_zone(p);
-        const unsigned working = working_sockets(p);
-        print_at(c, kResultRow, kSubMenuTextColumn, "Result:");
-        show_blank_results(c, p.results, working);
-        // Sockets found not blank are programmed with the others while one socket is blank.
-        if (r == 1 && all_failed(p.results, working)) {
-            show_outcome(c, outcome_texts(p.model).all_not_blank, false, zone_span(p));
-            vcc_off(p.card);
-            card_idle(p.card);
-            continue;
-        }
-        show_progress(c, "Programming now...", kProgressRow);
-        program_at_programming_vcc(p);
-        verify_programmed(p);
+        report.start_run();
+        run_program(p, report, true);
     }
     close_sub_menu(c);
 }

@@ -3,9 +3,12 @@
 // socket still in the race is read back, and the pass ends early only when all have failed.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "control/card/cycles.h"
 #include "control/core/programmer.h"
+#include "control/ops/operation_report.h"
 
 namespace control {
 
@@ -25,8 +28,19 @@ void program_byte_quick(CycleContext& ctx, SocketResults& results, unsigned work
                         std::uint32_t address, std::uint8_t byte);
 
 // The programming pass over the zone with the selected algorithm, with the supply switched on
-// and settled around it. Vcc must be on. 1 when a working socket failed, else 0.
+// and settled around it. Vcc must be on. 1 when a working socket failed, else 0. The report
+// hears of each byte the pass takes.
 int program_zone(Programmer& p);
+int program_zone(Programmer& p, OperationReport& report);
+
+// The operations behind keys P and A (`blank_check`), for either front end: programming at the
+// algorithm's Vcc, then the verify pass that the outcome rests on; with `blank_check`, nothing
+// is programmed when no working socket is blank. 0 when every working socket verified.
+int run_program(Programmer& p, OperationReport& report, bool blank_check);
+
+// The outcome line after programming: the text, and the count of pulses that ran more than a
+// tenth over their length when there were any ("All ok, 3 long pulses").
+std::string with_long_pulses(std::string_view outcome, std::uint32_t long_pulses);
 
 void program_operation(Programmer& p);        // key P
 void blank_program_operation(Programmer& p);  // key A

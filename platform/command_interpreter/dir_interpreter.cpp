@@ -57,19 +57,26 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Writes whole lines and, for /P, waits for a key after each screenful.
+// Writes whole lines and, for /P, waits for a key after each screenful; Esc there ends the
+// listing (every later line is dropped).
 class Pager {
 public:
     Pager(Screen& screen, Keyboard& keyboard) : screen_(screen), keyboard_(keyboard) {}
     void set_pause(bool pause) { pause_ = pause; }
 
     void line(std::string_view text) {
+        if (stopped_) return;
         int rows = text.empty() ? 1 : static_cast<int>((text.size() + kLineWidth - 1) / kLineWidth);
         if (pause_ && rows_ > 0 && rows_ + rows > kPageLines) {
             screen_.put_text("Press any key to continue . . .");
-            if (keyboard_.read_key() == 0) keyboard_.read_key();
+            const int key = keyboard_.read_key();
+            if (key == 0) keyboard_.read_key();
             screen_.put_char('\n');
             rows_ = 0;
+            if (key == key::kEscape) {
+                stopped_ = true;
+                return;
+            }
         }
         screen_.put_text(text);
         // A line that fills the last column has already moved the cursor on.
@@ -81,6 +88,7 @@ private:
     Screen& screen_;
     Keyboard& keyboard_;
     bool pause_ = false;
+    bool stopped_ = false;
     int rows_ = 0;
 };
 

@@ -6,7 +6,7 @@
 //
 // The path may be relative or absolute, with / or \ between its parts; the name may hold the
 // wildcards * and ?, matched without regard to case. /W lists names only, five to a line; /P
-// waits for a key after each screenful. As in DOS, a slash followed by a single character and
+// waits for a key after each screenful, and Esc there ends the listing. As in DOS, a slash followed by a single character and
 // then a blank, another slash or the end is a switch ("*.BIN/W"); every other slash is part of
 // the path. Names beginning with a dot are listed only when the name asked for begins with one.
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -40,6 +41,8 @@ std::uint64_t monotonic_ns() {
 // opened so that restoring needs nothing but tcsetattr and write.
 struct EmergencyState {
     std::atomic<bool> active{false};
+    // While the output of a started program is held: only the settings are ours to put back.
+    std::atomic<bool> holding{false};
     termios saved{};
     char sequence[256]{};
     std::size_t length = 0;
@@ -55,10 +58,11 @@ void append_capability(const char* name) {
     emergency.length += n;
 }
 
-// Attributes off, cursor shown, keypad back to normal, alternate screen left.
+// Attributes off, the program's screen blanked (see Terminal::leave_screen), cursor shown,
+// keypad back to normal, alternate screen left.
 void capture_emergency_sequence() {
     emergency.length = 0;
-    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) append_capability(name);
+    for (const char* name : {"sgr0", "clear", "cnorm", "rmkx", "rmcup"}) append_capability(name);
 }
 
 std::terminate_handler previous_terminate = nullptr;
@@ -153,6 +157,35 @@ bool locale_is_utf8() {
 
 Terminal* open_terminal = nullptr;
 
+// Programs are started only from the buffer editor.
+constexpr std::string_view kHoldLine = "\r\nPress any key to return to the editor . . .";
+
+void write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Reads one key press whole: the bytes of a cursor or function key arrive together, and what
+// follows them within the escape delay belongs to the same press. Returns at once when the
+// terminal is gone.
+void wait_for_key_press(int fd) {
+    char bytes[64];
+    for (;;) {
+        ssize_t n = read(fd, bytes, sizeof bytes);
+        if (n > 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        return;
+    }
+    pollfd input{fd, POLLIN, 0};
+    while (poll(&input, 1, kEscapeDelayMs) > 0 && (input.revents & POLLIN) != 0) {
+        if (read(fd, bytes, sizeof bytes) <= 0) return;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Terminal> Terminal::open(Screen& screen, std::string& error) {
@@ -233,10 +266,20 @@ void Terminal::restore() {
     if (restored_) return;
     restored_ = true;
     emergency.active.store(false);
-    if (!released_) endwin();
+    if (!released_) leave_screen();
+}
+
+// Blanks the program's screen before leaving it. A terminal resized since the program started
+// may otherwise carry some of its rows over onto the shell's screen when it switches back.
+void Terminal::leave_screen() {
+    ::clear();
+    wnoutrefresh(stdscr);
+    doupdate();
+    endwin();
 }
 
 void Terminal::emergency_restore() {
+    if (emergency.holding.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
     if (!emergency.active.exchange(false)) return;
     tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
     std::size_t written = 0;
@@ -250,15 +293,33 @@ void Terminal::emergency_restore() {
 void Terminal::release() {
     if (released_ || restored_) return;
     def_prog_mode();
-    endwin();
+    leave_screen();
     released_ = true;
-    emergency.active.store(false);
+    // Still restored on a way out meanwhile: the started program is ended then and may have
+    // left the terminal in any state.
+}
+
+void Terminal::hold_program_output() {
+    if (!released_ || restored_) return;
+    termios shell{};
+    if (tcgetattr(STDIN_FILENO, &shell) != 0) return;
+    // One key, unechoed; Ctrl-C and Ctrl-Z count as keys here, the program being over.
+    termios raw = shell;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    emergency.holding.store(true);
+    // Keys typed while the program ran are not the answer: the operator has not seen this yet.
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    write_all(STDOUT_FILENO, kHoldLine);
+    wait_for_key_press(STDIN_FILENO);
+    write_all(STDOUT_FILENO, "\r\n");
+    if (emergency.holding.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &shell);
 }
 
 void Terminal::reclaim() {
     if (!released_ || restored_) return;
     released_ = false;
-    emergency.active.store(true);
     // The started program has written over the screen: repaint every cell.
     clearok(curscr, TRUE);
     refresh();

@@ -25,6 +25,7 @@ class Terminal : public Keyboard, public TerminalHandover {
     int read_key() override;  // refreshes first; blocks; 0-255, extended = 0 + scan code
     bool key_waiting() override;
     void release() override;  // hand the terminal to a started program
+    void hold_program_output() override;
     void reclaim() override;  // take it back and draw the screen again
     void refresh();           // draw the screen model now
     void restore();           // give the terminal back for good (idempotent)
@@ -39,6 +40,7 @@ class Terminal : public Keyboard, public TerminalHandover {
   private:
     Terminal(Screen& screen, struct ::screen* curses_screen, bool utf8);
 
+    void leave_screen();
     void screen_changed();
     void draw();
     void draw_cells();

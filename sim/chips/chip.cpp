@@ -75,12 +75,13 @@ void Chip::load(std::span<const std::uint8_t> bytes) {
 }
 
 void Chip::over_rating(int, std::uint16_t, bool card_stress) {
+    // The stress count goes with the next save of the contents; it is no reason for one.
     if (card_stress) {
         ++stress_count_;
     } else if (!faults_.damaged) {
         faults_.damaged = true;  // for good
+        ++revision_;
     }
-    ++revision_;
 }
 
 bool Chip::can_program(std::uint16_t vcc_mv, std::uint16_t vpp_mv) const {

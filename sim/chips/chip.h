@@ -54,7 +54,7 @@ class Chip : public SocketDevice {
     // At most size() bytes.
     void load(std::span<const std::uint8_t> bytes);
 
-    // Counts every change of the contents, the damage or the stress, for whoever keeps the chip.
+    // Counts every change of the contents or of the damage, for whoever keeps the chip.
     std::uint64_t revision() const { return revision_; }
 
     // How often the card's own wiring put a pin of it above its rating (never damage).

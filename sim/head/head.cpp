@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/file_open.h"
 #include "sim/simulated_card.h"
 
 namespace sim {
@@ -43,10 +46,13 @@ bool write_all(int fd, const std::uint8_t* bytes, std::size_t size) {
     return true;
 }
 
-// Written and flushed to the disk before the caller goes on.
+// Written and flushed to the disk before the caller goes on. The file is made new: whatever
+// had the name (a leftover of a save cut short, or a planted link) is removed, not written
+// through.
 bool write_file_synced(const fs::path& path, const void* bytes, std::size_t size,
                        std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot write " + path.string() + ": " + errno_text();
         return false;
@@ -58,21 +64,19 @@ bool write_file_synced(const fs::path& path, const void* bytes, std::size_t size
     return ok;
 }
 
-bool read_file(const fs::path& path, std::vector<std::uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bytes.clear();
-    std::uint8_t block[16384];
-    ssize_t n;
-    while ((n = ::read(fd, block, sizeof block)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        bytes.insert(bytes.end(), block, block + n);
+// The head's own files: no links followed, nothing but a regular file read.
+bool read_head_file(const fs::path& path, std::string& bytes, std::string& why) {
+    const platform::OpenedFile file =
+        platform::open_for_reading(path, platform::Links::Refuse, false);
+    if (file.fd < 0) {
+        why = file.kind.empty() ? file.reason() : "it is " + file.reason();
+        return false;
     }
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return n == 0;
+    if (!platform::read_and_close(file.fd, bytes)) {
+        why = errno_text();
+        return false;
+    }
+    return true;
 }
 
 // Makes a rename in `dir` survive a power loss.
@@ -90,6 +94,67 @@ std::string contents_file_name(int socket, std::uint64_t generation) {
 bool is_contents_file_name(const std::string& name) {
     return name.starts_with("socket") && name.ends_with(".bin") &&
            name.find('-') != std::string::npos;
+}
+
+bool is_chip_data_name(const std::string& name) {
+    return is_contents_file_name(name) || name == std::string(Head::kDescriptionFile) + kTempSuffix;
+}
+
+// "1-4", "1", "1,3": the sockets of a mask in runs.
+std::string sockets_text(std::uint8_t mask) {
+    std::string text;
+    for (int s = 0; s < 8; ++s) {
+        if (!(mask >> s & 1) || (s > 0 && (mask >> (s - 1) & 1))) continue;
+        int last = s;
+        while (last + 1 < 8 && (mask >> (last + 1) & 1)) ++last;
+        if (!text.empty()) text += ",";
+        text += std::to_string(s + 1);
+        if (last > s) text += "-" + std::to_string(last + 1);
+    }
+    return text;
+}
+
+bool parse_sockets(const std::string& text, std::uint8_t& mask) {
+    mask = 0;
+    std::istringstream runs(text);
+    std::string run;
+    while (std::getline(runs, run, ',')) {
+        const std::size_t dash = run.find('-');
+        unsigned first = 0, last = 0;
+        try {
+            std::size_t used = 0;
+            first = static_cast<unsigned>(std::stoul(run.substr(0, dash), &used));
+            if (used != (dash == std::string::npos ? run.size() : dash)) return false;
+            last = dash == std::string::npos
+                       ? first
+                       : static_cast<unsigned>(std::stoul(run.substr(dash + 1), &used));
+            if (dash != std::string::npos && used != run.size() - dash - 1) return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (first < 1 || last < first || last > static_cast<unsigned>(kMaxSockets)) return false;
+        for (unsigned s = first; s <= last; ++s) mask |= static_cast<std::uint8_t>(1u << (s - 1));
+    }
+    return mask != 0;
+}
+
+// The first chip file in `dir` (a head's data without its head.txt), or "".
+std::string first_chip_file(const fs::path& dir) {
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(dir, ec)) {
+        const std::string name = item.path().filename().string();
+        if (is_chip_data_name(name)) return name;
+    }
+    return "";
+}
+
+// Whether `dir` holds anything but a lock file.
+bool holds_anything(const fs::path& dir) {
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(dir, ec)) {
+        if (item.path().filename() != Head::kLockFile) return true;
+    }
+    return false;
 }
 
 // head.txt, one socket block after the other; '#' starts a comment.
@@ -137,63 +202,114 @@ struct SocketEntry {
     bool has_checksum = false;
     ChipFaults faults;
     std::uint64_t stress = 0;
+    std::optional<InterruptedPass> interrupted;
 };
 
 }  // namespace
 
-Head::Head(fs::path dir, int lock_fd) : dir_(std::move(dir)), lock_fd_(lock_fd) {}
+std::string describe(const InterruptedPass& pass) {
+    return pass.operation + " pass on socket" + (std::popcount(pass.sockets) == 1 ? " " : "s ") +
+           sockets_text(pass.sockets) + " interrupted at " + hex(pass.address, 4);
+}
+
+Head::Head(fs::path dir, int lock_fd, Access access)
+    : dir_(std::move(dir)), lock_fd_(lock_fd), access_(access) {}
 
 Head::~Head() {
     if (lock_fd_ >= 0) ::close(lock_fd_);  // closing drops the lock
 }
 
-std::unique_ptr<Head> Head::open(const fs::path& dir, int sockets_if_new, std::string& error) {
+std::unique_ptr<Head> Head::open(const fs::path& dir, int sockets_if_new, std::string& error,
+                                 Access access) {
     const std::string named = "the simulated head " + dir.string();
+    const fs::path description = dir / kDescriptionFile;
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (!fs::exists(fs::symlink_status(dir, ec))) fs::create_directories(dir, ec);
     if (!fs::is_directory(dir)) {
         error = named +
                 " cannot be created: " + (ec ? ec.message() : std::string("it is not a directory"));
         return nullptr;
     }
-    const fs::path lock_path = dir / kLockFile;
-    const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = named + " cannot be locked: " + lock_path.string() + ": " + errno_text();
-        return nullptr;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool busy = errno == EWOULDBLOCK;
-        error =
-            named + (busy ? " is in use by another program" : " cannot be locked: " + errno_text());
-        char pid[24] = {};
-        if (busy && ::pread(fd, pid, sizeof pid - 1, 0) > 0) {
-            std::string text(pid);
-            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-            if (!text.empty()) error += " (process " + text + ")";
+    // A head is made only where nothing else lies: chip data without its head.txt is kept for
+    // whoever can put it right, and somebody's own directory is left alone.
+    auto refuse_foreign = [&] {
+        if (fs::exists(fs::symlink_status(description, ec))) return false;
+        if (const std::string chip_file = first_chip_file(dir); !chip_file.empty()) {
+            error = named + " cannot be read: " + kDescriptionFile +
+                    " is missing, yet the directory holds chip files (" + chip_file + ")";
+            return true;
         }
-        ::close(fd);
+        if (holds_anything(dir)) {
+            error = named + " cannot be created: the directory is not empty and holds no " +
+                    kDescriptionFile + " (give a new or empty directory)";
+            return true;
+        }
+        return false;
+    };
+    if (refuse_foreign()) return nullptr;
+
+    const fs::path lock_path = dir / kLockFile;
+    bool shared = false;
+    int fd =
+        ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0 && access == Access::ReadOnly &&
+        (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // Looking needs no writing: a lock that is there is shared with other lookers.
+        shared = true;
+        fd = ::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) fd = -2;  // nobody can have locked it either
+    }
+    if (fd == -1) {
+        error = named + " cannot be locked: " + lock_path.string() + ": " +
+                (errno == ELOOP ? std::string("it is a symbolic link") : errno_text());
         return nullptr;
     }
-    // Who holds it, for the message of the next one who tries.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+            error = named + " cannot be locked: " + lock_path.string() + ": " +
+                    (S_ISREG(st.st_mode) ? std::string("it has other names (hard links)")
+                                         : "it is " + std::string(platform::file_kind(st.st_mode)) +
+                                               ", not a file");
+            ::close(fd);
+            return nullptr;
+        }
+        if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+            const bool busy = errno == EWOULDBLOCK;
+            error = named +
+                    (busy ? " is in use by another program" : " cannot be locked: " + errno_text());
+            char pid[24] = {};
+            if (busy && ::pread(fd, pid, sizeof pid - 1, 0) > 0) {
+                std::string text(pid);
+                while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+                    text.pop_back();
+                if (!text.empty()) error += " (process " + text + ")";
+            }
+            ::close(fd);
+            return nullptr;
+        }
+        // Who holds it, for the message of the next one who tries.
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (!shared && ::ftruncate(fd, 0) == 0) {
+            [[maybe_unused]] ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
+        }
     }
 
-    std::unique_ptr<Head> head(new Head(dir, fd));
+    std::unique_ptr<Head> head(new Head(dir, fd, shared ? Access::ReadOnly : access));
     std::string why;
-    if (fs::exists(dir / kDescriptionFile)) {
+    if (fs::exists(fs::symlink_status(description, ec))) {
         if (!head->load(why)) {
             error = named + " cannot be read: " + why;
             return nullptr;
         }
         return head;
     }
+    if (refuse_foreign()) return nullptr;  // again, now that the head is ours
     if (sockets_if_new < 1 || sockets_if_new > kMaxSockets) {
         error = named + " cannot be created: a head has 1 to 4 sockets";
         return nullptr;
     }
+    head->access_ = Access::ReadWrite;  // a head is made whole or not at all
     head->sockets_.resize(static_cast<std::size_t>(sockets_if_new));
     for (Socket& socket : head->sockets_)
         socket.chip = std::make_unique<Chip>(default_chip_model());
@@ -202,16 +318,18 @@ std::unique_ptr<Head> Head::open(const fs::path& dir, int sockets_if_new, std::s
         error = named + " cannot be created: " + why;
         return nullptr;
     }
+    head->access_ = shared ? Access::ReadOnly : access;
     return head;
 }
 
 bool Head::load(std::string& error) {
-    const fs::path path = dir_ / kDescriptionFile;
-    std::ifstream in(path);
-    if (!in) {
-        error = path.string() + ": " + errno_text();
+    std::string text;
+    std::string why;
+    if (!read_head_file(dir_ / kDescriptionFile, text, why)) {
+        error = std::string(kDescriptionFile) + ": " + why;
         return false;
     }
+    std::istringstream in(text);
     DescriptionReader reader(in);
     std::vector<std::string> words;
     std::vector<SocketEntry> entries;
@@ -270,6 +388,15 @@ bool Head::load(std::string& error) {
         } else if (key == "stress" && args == 1) {
             if (!parse_number(words[1], 10, UINT64_MAX / 2, entry->stress))
                 return fail("bad stress count '" + words[1] + "'");
+        } else if (key == "interrupted" && (args == 3 || (args == 4 && words[4] == "told"))) {
+            InterruptedPass pass;
+            pass.operation = words[1];
+            if (!parse_sockets(words[2], pass.sockets) ||
+                !parse_number(words[3], 16, 0xFFFF, value))
+                return fail("interrupted needs an operation, sockets (e.g. 1-4) and a hex address");
+            pass.address = static_cast<std::uint32_t>(value);
+            pass.told = args == 4;
+            entry->interrupted = pass;
         } else {
             return fail("cannot make sense of '" + key + "' with " + std::to_string(args) +
                         " value(s)");
@@ -294,9 +421,10 @@ bool Head::load(std::string& error) {
             return fail_whole(which + "needs a model, a contents file and a checksum");
         if (std::string why = check_faults(*e.model, e.faults); !why.empty())
             return fail_whole(which + why);
-        std::vector<std::uint8_t> bytes;
-        if (!read_file(dir_ / e.file, bytes))
-            return fail_whole(which + "cannot read " + e.file + ": " + errno_text());
+        std::string data;
+        if (!read_head_file(dir_ / e.file, data, why))
+            return fail_whole(which + "cannot read " + e.file + ": " + why);
+        const std::vector<std::uint8_t> bytes(data.begin(), data.end());
         if (bytes.size() != e.model->size) {
             return fail_whole(which + e.file + " holds " + std::to_string(bytes.size()) +
                               " bytes where a " + std::string(e.model->name) + " holds " +
@@ -313,6 +441,7 @@ bool Head::load(std::string& error) {
         socket.chip = std::move(chip);
         socket.file = e.file;
         socket.saved_revision = socket.chip->revision();
+        socket.interrupted = e.interrupted;
     }
     return true;
 }
@@ -321,6 +450,7 @@ void Head::insert(int socket, std::unique_ptr<Chip> chip) {
     Socket& s = sockets_.at(socket);
     s.chip = std::move(chip);
     s.file.clear();
+    s.interrupted.reset();
     layout_changed_ = true;
 }
 
@@ -328,6 +458,14 @@ void Head::remove(int socket) {
     Socket& s = sockets_.at(socket);
     s.chip.reset();
     s.file.clear();
+    s.interrupted.reset();
+    layout_changed_ = true;
+}
+
+void Head::set_interrupted(int socket, std::optional<InterruptedPass> pass) {
+    Socket& s = sockets_.at(socket);
+    if (s.interrupted == pass) return;
+    s.interrupted = std::move(pass);
     layout_changed_ = true;
 }
 
@@ -368,6 +506,11 @@ std::string Head::description() const {
         if (chip->stress_count())
             text += "stress " + std::to_string(chip->stress_count()) +
                     "  # times the card put Vpp above a pin's rating (not damage)\n";
+        if (const auto& cut = sockets_[s].interrupted) {
+            text += "interrupted " + cut->operation + " " + sockets_text(cut->sockets) + " " +
+                    hex(cut->address, 4) + (cut->told ? " told" : "") +
+                    "  # operation, its sockets, the last address it reached\n";
+        }
     }
     return text;
 }
@@ -375,6 +518,10 @@ std::string Head::description() const {
 bool Head::save(std::string& error) {
     std::lock_guard<std::mutex> lock(save_mutex_);
     if (!changed()) return true;
+    if (access_ == Access::ReadOnly) {
+        error = "the head " + dir_.string() + " was opened for reading only";
+        return false;
+    }
 
     // New contents go to files no saved head.txt names; head.txt's rename commits them.
     const std::uint64_t committed = generation_;

@@ -77,6 +77,21 @@ wait_for_row() {
     return 1
 }
 
+# Keys typed into the program's terminal (tmux key names).
+keys() { tm send-keys -t "$E2E_TARGET" "$@"; }
+
+# wait_for_text TEXT [SECONDS]: up to SECONDS (10) for TEXT to appear anywhere on the screen.
+wait_for_text() {
+    local i
+    for i in $(seq $((${2:-10} * 10))); do
+        screen_text | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    fail "\"$1\" never appeared; the screen:"
+    screen_text
+    return 1
+}
+
 # Up to 10 s for the program to end.
 wait_for_exit() {
     local i

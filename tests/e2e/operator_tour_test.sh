@@ -4,19 +4,6 @@
 source "${0%/*}/e2e_lib.sh" || exit 1
 binary=$1
 
-# wait_for_text TEXT: up to 10 s for TEXT to appear anywhere on the screen.
-wait_for_text() {
-    local i
-    for i in $(seq 100); do
-        screen_text | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "\"$1\" never appeared; the screen:"
-    screen_text
-    return 1
-}
-
-keys() { tm send-keys -t "$E2E_TARGET" "$@"; }
 
 start_program tour "$binary"
 expect_start_screen "MODEL: TP-404GS" || finish

@@ -19,7 +19,7 @@ expect_refusal() {  # expect_refusal DESCRIPTION PATTERN ENV...
         echo "FAIL: $what: status $status, stderr: $err"
         failures=$((failures + 1))
     fi
-    if [ -e eprom4.dat ] || [ -e eprom1.dat ]; then
+    if [ -z "${planted:-}" ] && { [ -e eprom4.dat ] || [ -e eprom1.dat ]; }; then
         echo "FAIL: $what: a settings file was written"
         failures=$((failures + 1))
     fi
@@ -34,6 +34,23 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 expect_refusal "real card refused" '^eprom[41]: cannot open I/O ports 0x2A0-0x2A4: ' EPROM_CARD=ports
 expect_refusal "unknown card" "EPROM_CARD must be 'sim' or 'ports', not 'isa'" EPROM_CARD=isa
+# A base the card cannot be set to is refused before any port is asked for, root or not; a
+# settings file that is a link or a FIFO is refused, neither read through nor replaced.
+planted=yes
+for base in 123 2A4 400; do
+    name=$(basename "$program").dat
+    printf '%s\n0\n6\n1\n' "$base" >"$name"
+    expect_refusal "base $base" "^eprom[41]: the I/O base 0x$base is not one the card can be set to \(0x200 to 0x3F8, a multiple of 8\): correct line 1 of $name\$" EPROM_CARD=ports
+    rm -f "$name"
+done
+ln -s /etc/hostname "$(basename "$program").dat"
+expect_refusal "linked settings" "^eprom[41]: eprom[41].dat is a symbolic link\$" EPROM_CARD=sim
+[ -L "$(basename "$program").dat" ] || { echo "FAIL: the link was replaced"; failures=$((failures + 1)); }
+rm -f "$(basename "$program").dat"
+mkfifo "$(basename "$program").dat"
+expect_refusal "FIFO settings" "^eprom[41]: eprom[41].dat is a FIFO, not a file\$" EPROM_CARD=sim
+rm -f "$(basename "$program").dat"
+planted=
 expect_refusal "unknown time" "EPROM_SIM_TIME must be 'virtual' or 'real'" EPROM_SIM_TIME=fast
 # The simulated head is opened before the terminal, so it goes where that user may write.
 mkdir "$work/writable" && chmod 777 "$work/writable"

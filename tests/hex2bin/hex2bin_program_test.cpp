@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -267,4 +269,100 @@ TEST_F(Hex2bin, LongAnswersAndArguments) {
     EXPECT_EQ(names.exit_status, 0) << names.output;
     EXPECT_NE(names.output.find(bin_prompt(std::string(200, 'h') + ".BIN")), std::string::npos);
     expect_bin(long_bin, 0x10);
+}
+
+// Records are read whole however long their line; damaged records are converted as they stand,
+// and the run says how many there were and where the first stands, with status 1.
+TEST_F(Hex2bin, LongRecordsAndDamagedRecords) {
+    const Bytes long_data = ramp(255, 0x01);
+    Bytes long_image(0x100, 0);
+    std::copy(long_data.begin(), long_data.end(), long_image.begin());
+    struct {
+        const char* name;
+        const char* format;
+        std::string text;
+        Bytes bin;
+        std::string message;  // after "Convert complete"
+    } cases[] = {
+        {"Intel record of 255 bytes", "I", intel_record(0, 0, long_data) + intel_record(1, 0),
+         Bytes(long_image.begin(), long_image.end() - 1), ""},
+        {"S3 record of 250 bytes", "M", s_record(3, 0, ramp(250, 0x01)) + s_record(7, 0),
+         ramp(250, 0x01), ""},
+        {"one bad Intel checksum", "I",
+         intel_record(0, 0, {1}) + ":0100010002FF\r\n" + intel_record(1, 0), {1, 2},
+         "Checksum error in 1 record, first in line 2\n"},
+        {"several bad Intel checksums", "I",
+         "comment\r\n" + intel_record(0, 0, {1}) + ":0100010002FF\r\n" + ":0100020003FF\r\n" +
+             ":00000001FE\r\n",
+         {1, 2, 3}, "Checksum error in 3 records, first in line 3\n"},
+        {"Intel record shorter than its count", "I",
+         intel_record(0, 0, {1}) + ":04000100AABB\r\n" + intel_record(1, 0), {1, 0xAA, 0xBB, 0, 0},
+         "Checksum error in 1 record, first in line 2\n"},
+        {"one bad S-record checksum", "M",
+         s_record(1, 0, {1}) + "S104000102F1\n" + s_record(9, 0), {1, 2},
+         "Checksum error in 1 record, first in line 2\n"},
+        {"several bad S-record checksums", "M",
+         "S0030000FB\n" + s_record(1, 0, {1}) + "S104000102F1\n" + "S9030000FB\n", {1, 2},
+         "Checksum error in 3 records, first in line 1\n"},
+        {"S-record shorter than its count", "M",
+         s_record(1, 0, {1}) + "S1070001AABB\n" + s_record(9, 0), {1, 0xAA, 0xBB, 0, 0},
+         "Checksum error in 1 record, first in line 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir / "in.hex", c.text);
+        const ProgramRun result = run({"in.hex", "out.bin", c.format, "0"});
+        const std::string header = c.format[0] == 'I' ? intel_header("0000")
+                                                      : motorola_header("00000000");
+        EXPECT_EQ(result.output, kBanner + "\n" + header + kDone + c.message);
+        EXPECT_EQ(result.exit_status, c.message.empty() ? 0 : 1);
+        EXPECT_EQ(read_bytes(dir / "out.bin"), c.bin);
+    }
+}
+
+// A firmware image of four 64 KB pages addressed by type 04 records, a few records on each page
+// in no order, converted whole into the 256 KB window.
+TEST_F(Hex2bin, MultiPageImageFromLinearAddressRecords) {
+    std::mt19937 random(20);
+    struct Record {
+        std::uint32_t address;
+        Bytes data;
+    };
+    std::vector<Record> records;
+    for (std::uint32_t page = 0; page < 4; ++page) {
+        for (int i = 0; i < 5; ++i) {
+            const std::uint32_t address = page << 16 | (random() % 0xFF00);
+            Bytes data(1 + random() % 64);
+            for (auto& b : data) b = static_cast<std::uint8_t>(random());
+            records.push_back({address, data});
+        }
+    }
+    records.push_back({0x3FFF0, ramp(16, 0xE0)});  // the window's last bytes
+    std::shuffle(records.begin(), records.end(), random);
+    std::string text;
+    Bytes expected(0x40000, 0);
+    for (const Record& r : records) {
+        text += intel_record(4, 0, {0, static_cast<std::uint8_t>(r.address >> 16)}) +
+                intel_record(0, static_cast<std::uint16_t>(r.address), r.data);
+        std::copy(r.data.begin(), r.data.end(), expected.begin() + r.address);
+    }
+    write_file(dir / "pages.hex", text + intel_record(1, 0));
+    const ProgramRun result = run({"pages.hex", "pages.bin", "I", "0"});
+    EXPECT_EQ(result.output, kBanner + "\n" + intel_header("0000") + kDone);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(read_bytes(dir / "pages.bin") == expected);
+}
+
+// --help says how to run the program and ends: no banner, no dialogue, no file.
+TEST_F(Hex2bin, HelpShowsUsageDialogueAndExitStatuses) {
+    const ProgramRun result = run({"--help"}, "prog.hex\n\n\n\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output.rfind("Usage: hex2bin [HEX-file [BIN-file [I|M [address]]]]\n", 0), 0u)
+        << result.output;
+    for (const char* part : {"Input HEX file name:", "<I>ntel /<M>otorola [I] :",
+                             "Input CODE segment address[0000]:", "Exit status:"}) {
+        EXPECT_NE(result.output.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(result.output.find("Tarvelin"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "prog.BIN"));
 }

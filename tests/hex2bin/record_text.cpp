@@ -16,10 +16,11 @@ std::string hex_bytes(const Bytes& bytes) {
     return text;
 }
 
-std::uint8_t checksum(const Bytes& bytes) {
+// Intel: the two's complement of the byte sum; S-records: its ones' complement.
+std::uint8_t checksum(const Bytes& bytes, bool ones) {
     unsigned sum = 0;
     for (std::uint8_t b : bytes) sum += b;
-    return static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
+    return static_cast<std::uint8_t>(ones ? 0xFF - (sum & 0xFF) : 0x100 - (sum & 0xFF));
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ std::string intel_record(int type, std::uint16_t address, const Bytes& data, int
                   static_cast<std::uint8_t>(type)};
     Bytes all = head;
     all.insert(all.end(), data.begin(), data.end());
-    return ":" + hex_bytes(all) + hex_bytes({checksum(all)}) + "\r\n";
+    return ":" + hex_bytes(all) + hex_bytes({checksum(all, false)}) + "\r\n";
 }
 
 std::string intel_segment(std::uint16_t segment) {
@@ -47,7 +48,7 @@ std::string s_record(int type, std::uint32_t address, const Bytes& data, int cou
     all.insert(all.end(), data.begin(), data.end());
     const int true_count = static_cast<int>(all.size()) + 1;
     all.insert(all.begin(), static_cast<std::uint8_t>(count < 0 ? true_count : count));
-    return "S" + std::to_string(type) + hex_bytes(all) + hex_bytes({checksum(all)}) + "\n";
+    return "S" + std::to_string(type) + hex_bytes(all) + hex_bytes({checksum(all, true)}) + "\n";
 }
 
 Bytes ramp(std::size_t size, std::uint8_t first) {

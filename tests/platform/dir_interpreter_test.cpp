@@ -255,6 +255,20 @@ TEST(DirCommand, PauseAfterEachScreenful) {
     EXPECT_EQ(b.screen.text(23, 0, 17), "       30 file(s)");
 }
 
+TEST(DirCommand, EscapeAtThePauseEndsTheListing) {
+    DirBench b;
+    for (int i = 0; i < 60; ++i) b.file("F" + std::to_string(100 + i) + ".BIN");
+    b.keys.press(platform::key::kEscape);
+    EXPECT_TRUE(b.run("DIR /P"));
+    EXPECT_EQ(b.keys.pending(), 0u);
+    const std::vector<std::string> lines = b.lines();
+    ASSERT_EQ(lines.size(), 24u);  // the first screenful, the pause, nothing more
+    EXPECT_EQ(lines[22], "F120.BIN                           1  2024-01-31  14:05");
+    EXPECT_EQ(lines[23], "Press any key to continue . . .");
+    EXPECT_EQ(b.screen.cursor_row(), 24);
+    EXPECT_EQ(b.screen.cursor_column(), 0);
+}
+
 TEST(DirCommand, NoPauseWhenTheListingFitsTheScreen) {
     DirBench b;
     for (int i = 0; i < 20; ++i) b.file("F" + std::to_string(100 + i) + ".BIN");

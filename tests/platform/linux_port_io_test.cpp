@@ -70,3 +70,23 @@ TEST(LinuxPortIo, RefusesPortsBeyondTheIoSpace) {
     EXPECT_EQ(LinuxPortIo::open(0xFFFE, error), nullptr);
     EXPECT_EQ(error.rfind("cannot open I/O ports 0xFFFE-0x10002: ", 0), 0u) << error;
 }
+
+TEST(LinuxPortIo, OnlyBasesTheCardCanBeSetToAreAskedFor) {
+    struct Case {
+        std::uint16_t base;
+        bool card;
+    };
+    const Case cases[] = {{0x1F8, false},  {0x200, true},  {0x2A0, true},  {0x2A3, false},
+                          {0x300, true},   {0x3F8, true},  {0x3FC, false}, {0x400, false},
+                          {0x0000, false}, {0xFFF8, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        EXPECT_EQ(LinuxPortIo::card_base(c.base), c.card);
+        if (c.card) continue;
+        // Refused before the ports are asked for, so the reason is the base, even for root.
+        std::string error;
+        EXPECT_EQ(LinuxPortIo::open(c.base, error), nullptr);
+        EXPECT_NE(error.find("the card's base is 0x200 to 0x3F8 in steps of 8"), std::string::npos)
+            << error;
+    }
+}

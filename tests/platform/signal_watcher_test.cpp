@@ -41,7 +41,7 @@ Seen watch(int signal_number) {
 }  // namespace
 
 TEST(SignalWatcher, RunsTheCallbackOnItsOwnThreadForEachWatchedSignal) {
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPWR, SIGXCPU}) {
         Seen seen = watch(signal_number);
         EXPECT_EQ(seen.signal_number, signal_number);
         EXPECT_NE(seen.thread, std::thread::id{});
@@ -67,4 +67,24 @@ TEST(SignalWatcher, GivesTheOldSignalMaskBack) {
     for (int s : {SIGTERM, SIGINT, SIGHUP}) {
         EXPECT_EQ(sigismember(&after, s), sigismember(&before, s)) << "signal " << s;
     }
+}
+
+// A stop (Ctrl-Z's signal) during a hold does not stop the program: the watcher keeps it, and
+// the holder takes it when it is ready to stop.
+TEST(StopHold, AStopDuringTheHoldIsKeptForTheHolderToTake) {
+    SignalWatcher watcher([](int) {});
+    platform::StopHold hold;
+    EXPECT_EQ(hold.take_pending_stop(), 0);
+    kill(getpid(), SIGTSTP);
+    int taken = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (taken == 0 && std::chrono::steady_clock::now() < deadline) {
+        taken = hold.take_pending_stop();
+        if (taken == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(taken, SIGTSTP);
+    EXPECT_EQ(hold.take_pending_stop(), 0) << "taken once";
+    // Had it stayed pending, it must not stop the test run when the hold ends.
+    std::signal(SIGTSTP, SIG_IGN);
+    std::signal(SIGTSTP, SIG_DFL);
 }

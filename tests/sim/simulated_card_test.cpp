@@ -218,7 +218,7 @@ TEST_F(CardTest, TraceRecordsEveryAccessWithItsVirtualTime) {
     const std::uint64_t start = clock.now_ns();
     out(kPortA, 0x70);
     card.settle(3);
-    clock.wait_passes(500, 0);  // a 500 us wait of the program
+    clock.wait_ns(500'000);  // a 500 us wait of the program
     out(kPortA, 0x30);
     in(kPortB);
     ASSERT_EQ(card.trace().size(), 3u);
@@ -240,7 +240,7 @@ TEST_F(CardTest, PinLogGivesPulseWidthsAtThePins) {
     ASSERT_EQ(card.pin_history(0, 27).size(), 1u);  // the level when logging began
     for (std::uint32_t wait : {100u, 1000u}) {
         out(kPortA, 0x70);
-        clock.wait_passes(wait, 0);
+        clock.wait_ns(wait * 1000ull);
         out(kPortA, 0x30);
     }
     const auto pulses = card.pulses(3, 27, true);

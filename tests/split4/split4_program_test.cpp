@@ -228,3 +228,54 @@ TEST_F(Split4, LongNamesAreKeptWhole) {
     EXPECT_EQ(result.exit_status, 0) << result.output;
     expect_parts({long_part, base + ".2nd", base + ".3rd", base + ".4th"}, source);
 }
+
+// Two outputs that are one file would leave one quarter of the data in it: refused before any
+// output is created, whether the names are equal, spelt differently or linked.
+TEST_F(Split4, OutputsThatAreOneFileAreRefused) {
+    write_file(dir / "kept", "kept contents");
+    fs::create_hard_link(dir / "kept", dir / "hard");
+    fs::create_symlink("o1", dir / "to_o1");  // o1 does not exist yet
+    fs::create_directory(dir / "sub");
+    struct {
+        std::array<std::string, 4> outputs;
+        std::string message;
+    } cases[] = {
+        {{"o1", "o1", "o3", "o4"}, "Output 1st and 2nd file are the same file: o1, o1\n"},
+        {{"o1", "o2", "o3", "./sub/../o1"},
+         "Output 1st and 4th file are the same file: o1, ./sub/../o1\n"},
+        {{"o1", "o2", "to_o1", "o4"}, "Output 1st and 3rd file are the same file: o1, to_o1\n"},
+        {{"o1", "kept", "o3", "hard"},
+         "Output 2nd and 4th file are the same file: kept, hard\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const ProgramRun result =
+            run({"data.bin", c.outputs[0], c.outputs[1], c.outputs[2], c.outputs[3]});
+        EXPECT_EQ(result.output, kBanner + splitting(c.outputs) + c.message);
+        EXPECT_EQ(result.exit_status, 1);
+        for (const char* name : {"o1", "o2", "o3", "o4"}) {
+            EXPECT_FALSE(fs::exists(dir / name)) << name << " created";
+        }
+        EXPECT_EQ(read_file(dir / "kept"), "kept contents");
+    }
+    // A device keeps nothing: outputs that are not wanted may all go to /dev/null.
+    if (fs::exists("/dev/null")) {
+        const ProgramRun discarded = run({"data.bin", "o1", "/dev/null", "/dev/null", "/dev/null"});
+        EXPECT_EQ(discarded.exit_status, 0) << discarded.output;
+        EXPECT_EQ(read_file(dir / "o1"), expected_parts(source)[0]);
+    }
+}
+
+// --help says how to run the program and ends: no banner, no dialogue, no file.
+TEST_F(Split4, HelpShowsUsageDialogueAndExitStatuses) {
+    const ProgramRun result = run({"--help"}, "data.bin\n\n\n\n\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output.rfind("Usage: split4 [source [1st [2nd [3rd [4th]]]]]\n", 0), 0u)
+        << result.output;
+    for (const char* part : {"Input source file name:", "Output 4th file name[NAME.4th]:",
+                             "Exit status:"}) {
+        EXPECT_NE(result.output.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(result.output.find("Tarvelin"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "data.1st"));
+}

@@ -13,6 +13,14 @@
 
 namespace test_support {
 
+// The virtual clock, whose waits a test can make run late by `late_ns`, as a wait preempted on
+// the real clock would.
+struct BenchClock : platform::VirtualBiosClock {
+    using VirtualBiosClock::VirtualBiosClock;
+    std::uint64_t late_ns = 0;
+    void wait_ns(std::uint64_t ns) override { VirtualBiosClock::wait_ns(ns + late_ns); }
+};
+
 class Bench {
 public:
     explicit Bench(control::Model model = control::Model::Four);
@@ -25,7 +33,7 @@ public:
     TempDir dir;
     platform::Screen screen;
     platform::ScriptedKeyboard keys;
-    platform::VirtualBiosClock clock;
+    BenchClock clock;
     sim::SimulatedCard card;  // the head: empty sockets until a test plugs chips in
     RecordingPortIo ports;    // every access the program makes, passed on to the card
     RecordingCommandInterpreter command_interpreter;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -296,4 +297,60 @@ TEST_F(ToolTest, ProgramsCreateLockAndCheckTheirHead) {
                          "eprom4: the simulated head eprom4.head cannot be read: head.txt "
                          "line 2: no socket '9'"))
         << r.err;
+}
+
+// What the tool reads and shows: a device it can read (/dev/zero fills the chip), a FIFO named
+// for what it is, a pass cut short shown under its chip, and a head it may not write.
+TEST_F(ToolTest, DevicesFifosInterruptedPassesAndReadOnlyHeads) {
+    Result r = tool({"load", "1", "/dev/zero"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "socket 1: 2764A loaded from /dev/zero (8192 bytes)\n");
+    ASSERT_EQ(::mkfifo("pipe.bin", 0644), 0);
+    r = tool({"load", "1", "pipe.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "eprom-sim: cannot read pipe.bin: it is a FIFO, not a file\n");
+
+    {
+        std::string error;
+        auto head = sim::Head::open("eprom4.head", 4, error);
+        ASSERT_TRUE(head) << error;
+        head->set_interrupted(1, sim::InterruptedPass{"program", 0b1111, 0x1A3, false});
+        ASSERT_TRUE(head->save(error)) << error;
+    }
+    r = tool({"show"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "head eprom4.head, 4 sockets\n"
+              "  1  2764A         27/27C x64A      8 KB  programmed  checksum 0000\n"
+              "  2  2764A         27/27C x64A      8 KB  blank       checksum E000\n"
+              "     program pass on sockets 1-4 interrupted at 01A3: may be partly programmed\n"
+              "  3  2764A         27/27C x64A      8 KB  blank       checksum E000\n"
+              "  4  2764A         27/27C x64A      8 KB  blank       checksum E000\n");
+    ASSERT_EQ(tool({"erase", "2"}).status, 0);  // a chip erased holds nothing half done
+    EXPECT_FALSE(contains(tool({"show"}).out, "interrupted"));
+
+    // A head nobody may write is still shown (as an ordinary user: root writes anywhere).
+    if (geteuid() == 0 && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "cannot drop root";
+    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    for (const auto& item : fs::directory_iterator("eprom4.head"))
+        fs::permissions(item.path(),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions("eprom4.head", fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    const std::string tool_path = (bin_dir() / "eprom-sim").string();
+    const std::string as_user =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string command = as_user + tool_path + " show > shown.txt 2>&1";
+    fs::permissions(temp.path(), fs::perms::all);  // for shown.txt
+    const int status = std::system(command.c_str());
+    const std::string shown = temp.read("shown.txt");
+    if (geteuid() == 0 && shown.find("Permission denied") != std::string::npos &&
+        shown.find("eprom-sim") == std::string::npos)
+        GTEST_SKIP() << "the built tool is out of that user's reach: " << shown;
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_TRUE(contains(shown, "head eprom4.head, 4 sockets\n  1  2764A")) << shown;
+    fs::permissions("eprom4.head", fs::perms::owner_all);
 }

@@ -2,14 +2,21 @@
 // the chip models, and inserts, removes, erases, loads and dumps virtual chips. Every check
 // comes before the head is changed, and the head is saved only when the whole command worked.
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "eprom_version.h"
+#include "platform/file_open.h"
 #include "sim/chips/chip.h"
 #include "sim/head/head.h"
 
@@ -19,6 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
+constexpr std::size_t kLargestChip = 0x10000;
 
 const char* const kUsage =
     "Usage: eprom-sim [--head DIR | --eprom1] [COMMAND [ARGUMENTS]]\n"
@@ -37,7 +45,7 @@ const char* const kUsage =
     "  remove SOCKET         take the chip out and leave the socket empty\n"
     "  erase SOCKET          erase the chip as under UV light (every byte FF)\n"
     "  load SOCKET FILE      the chip as programmed elsewhere: FILE's bytes from address 0,\n"
-    "                        the rest FF\n"
+    "                        the rest FF (a character device such as /dev/zero fills it)\n"
     "  dump SOCKET FILE      write the chip's contents to FILE\n"
     "\n"
     "SOCKET is a socket number (1-4 on eprom4's head, 1 on eprom1's) or 'all' for every socket\n"
@@ -57,6 +65,7 @@ const char* const kUsage =
     "  --eprom1              eprom1's head (eprom1.head unless EPROM_HEAD or --head says\n"
     "                        otherwise; one socket when it is created)\n"
     "  --help                this text\n"
+    "  --version             the program's name and version\n"
     "\n"
     "The head is locked while eprom4, eprom1 or this tool uses it. Errors (unknown model,\n"
     "socket out of range, file missing, head in use) leave the head as it was and end with\n"
@@ -199,6 +208,8 @@ void show(const sim::Head& head) {
         std::printf("  %d  %-13s %-14s %6s  %-10s  checksum %04X%s%s\n", s + 1,
                     std::string(m.name).c_str(), type.c_str(), kilobytes(m.size).c_str(), state,
                     chip->checksum(), text.empty() ? "" : "  ", text.c_str());
+        if (const auto& cut = head.interrupted(s))
+            std::printf("     %s: may be partly programmed\n", sim::describe(*cut).c_str());
     }
 }
 
@@ -224,12 +235,24 @@ void list_models() {
     }
 }
 
-std::optional<Failure> read_file(const std::string& name, std::vector<std::uint8_t>& bytes) {
-    std::error_code ec;
-    if (!fs::is_regular_file(name, ec)) return Failure{"cannot read " + name + ": no such file"};
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return Failure{"cannot read " + name};
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The bytes of an image to load: a file, or as much of a character device (/dev/zero) as the
+// largest chip holds. `stream`: a device, whose bytes beyond a chip's size are not an error.
+std::optional<Failure> read_image(const std::string& name, std::vector<std::uint8_t>& bytes,
+                                  bool& stream) {
+    const platform::OpenedFile file =
+        platform::open_for_reading(name, platform::Links::Follow, true);
+    if (file.fd < 0) {
+        if (file.kind.empty() && file.error == ENOENT)
+            return Failure{"cannot read " + name + ": no such file"};
+        return Failure{"cannot read " + name + ": " +
+                       (file.kind.empty() ? file.reason() : "it is " + file.reason())};
+    }
+    struct stat st {};
+    stream = ::fstat(file.fd, &st) == 0 && S_ISCHR(st.st_mode);
+    std::string data;
+    if (!platform::read_and_close(file.fd, data, stream ? kLargestChip : SIZE_MAX))
+        return Failure{"cannot read " + name + ": " + std::strerror(errno)};
+    bytes.assign(data.begin(), data.end());
     return std::nullopt;
 }
 
@@ -265,6 +288,7 @@ std::optional<Failure> run(const CommandLine& line) {
     // What can be checked without the head comes first.
     const sim::ChipModel* model = nullptr;
     std::vector<std::uint8_t> file_bytes;
+    bool stream = false;
     if (command == "insert") {
         std::string error;
         model = sim::find_chip_model(line.words[2], error);
@@ -272,7 +296,7 @@ std::optional<Failure> run(const CommandLine& line) {
         if (std::string why = sim::check_faults(*model, line.faults); !why.empty())
             return Failure{why};
     } else if (command == "load") {
-        if (auto failure = read_file(line.words[2], file_bytes)) return failure;
+        if (auto failure = read_image(line.words[2], file_bytes, stream)) return failure;
     }
 
     std::string head_dir = line.head;
@@ -281,7 +305,10 @@ std::optional<Failure> run(const CommandLine& line) {
         head_dir = env && *env ? env : (line.eprom1 ? "eprom1.head" : "eprom4.head");
     }
     std::string error;
-    std::unique_ptr<sim::Head> head = sim::Head::open(head_dir, line.eprom1 ? 1 : 4, error);
+    // Showing writes nothing: a head that cannot be written can still be shown.
+    const auto access =
+        command == "show" ? sim::Head::Access::ReadOnly : sim::Head::Access::ReadWrite;
+    std::unique_ptr<sim::Head> head = sim::Head::open(head_dir, line.eprom1 ? 1 : 4, error, access);
     if (!head) return Failure{error};
     if (command == "show") {
         show(*head);
@@ -300,7 +327,7 @@ std::optional<Failure> run(const CommandLine& line) {
         for (int s : sockets) {
             const sim::Chip* chip = head->chip(s);
             if (command != "remove" && !chip) return Failure{socket_name(s) + " is empty"};
-            if (command == "load" && file_bytes.size() > chip->model().size) {
+            if (command == "load" && !stream && file_bytes.size() > chip->model().size) {
                 return Failure{line.words[2] + " holds " + std::to_string(file_bytes.size()) +
                                " bytes, more than the " + std::string(chip->model().name) + " in " +
                                socket_name(s) + " (" + std::to_string(chip->model().size) + ")"};
@@ -336,11 +363,16 @@ std::optional<Failure> run(const CommandLine& line) {
             done = "empty";
         } else if (command == "erase") {
             head->chip(s)->erase();
+            head->set_interrupted(s, std::nullopt);
             done = std::string(head->chip(s)->model().name) + " erased";
         } else {  // load
-            head->chip(s)->load(file_bytes);
+            std::vector<std::uint8_t> image = file_bytes;
+            if (image.size() > head->chip(s)->model().size)
+                image.resize(head->chip(s)->model().size);
+            head->chip(s)->load(image);
+            head->set_interrupted(s, std::nullopt);
             done = std::string(head->chip(s)->model().name) + " loaded from " + line.words[2] +
-                   " (" + std::to_string(file_bytes.size()) + " bytes)";
+                   " (" + std::to_string(image.size()) + " bytes)";
         }
         report += socket_name(s) + ": " + done + "\n";
     }
@@ -352,6 +384,7 @@ std::optional<Failure> run(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (eprom::answer_version(argc, argv, "eprom-sim")) return 0;
     CommandLine line;
     bool help = false;
     std::optional<Failure> failure = parse(argc, argv, line, help);

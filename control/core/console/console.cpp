@@ -128,10 +128,15 @@ std::uint32_t parse_hex32(std::string_view text) { return parse_hex(text, 8); }
 
 void delay_ms(Console& c, std::int16_t n) { wait_units(c.timing, n); }
 
+void operator_pause(Console& c, std::int16_t n) {
+    flush_screen(c);
+    operator_wait_units(c.timing, n);
+}
+
 void beep3(Console& c) {
     for (int i = 0; i < 3; ++i) {
         put_char(c, 7);
-        delay_ms(c, 63);
+        operator_pause(c, 63);
     }
 }
 

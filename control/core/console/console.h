@@ -58,8 +58,13 @@ std::uint16_t read_line(Console& c, std::string& text, std::uint16_t size);
 std::uint16_t parse_hex16(std::string_view text);
 std::uint32_t parse_hex32(std::string_view text);
 
-// n unit delays of one fiftieth of a timer tick (about 1.1 ms); n <= 0 waits nothing.
+// n unit delays of one fiftieth of a timer tick (about 1.1 ms) on the card's clock, for the
+// supplies to settle; n <= 0 waits nothing.
 void delay_ms(Console& c, std::int16_t n);
+// A pause for the operator to read what is on the screen (or hear the bells): the screen is
+// drawn first, and the pause runs on the operator's clock, real whatever the card's clock is.
+void operator_pause(Console& c, std::int16_t n);
+// Three bells, a pause after each, so that they are heard as three.
 void beep3(Console& c);
 
 }  // namespace control

@@ -1,5 +1,7 @@
 #pragma once
-// The calibrated loop counts and the one wait loop that every timed delay runs.
+// The lengths of the timed waits and the two clocks they run on: the card's clock (settling
+// times, program pulses), which may be virtual, and the operator's clock (pauses there for the
+// operator to read a message or hear the bells), which is real in the program.
 
 #include <cstdint>
 
@@ -7,26 +9,35 @@
 
 namespace control {
 
-// Loop counts of the four fixed delays. 32-bit so that a fast machine's calibration fits.
-struct DelayCount {
-    std::uint32_t delay_50ms = 426;
-    std::uint32_t delay_1ms = 9;
-    std::uint32_t delay_500us = 5;
-    std::uint32_t delay_100us = 2;
-};
+// One unit: a fiftieth of the 54.925 ms BIOS timer tick, the program's "millisecond".
+constexpr std::uint64_t kUnitNs = 1'098'500;
+// One pass of the card's former busy loop (one clock read); the shortest delay adds one.
+constexpr std::uint64_t kPassNs = 1'000;
+
+// The four fixed delays.
+constexpr std::uint64_t kDelay50msNs = 50 * kUnitNs;  // one tick
+constexpr std::uint64_t kDelay1msNs = kUnitNs;
+constexpr std::uint64_t kDelay500usNs = kUnitNs / 2;
+constexpr std::uint64_t kDelay100usNs = kUnitNs / 10 + kPassNs;
+
+// A program pulse counts as long when it ran more than a tenth over its length.
+constexpr bool is_long_pulse(std::uint64_t width_ns, std::uint64_t length_ns) {
+    return width_ns * 10 > length_ns * 11;
+}
 
 struct Timing {
-    explicit Timing(platform::BiosClock& c) : clock(c) {}
-    platform::BiosClock& clock;
-    DelayCount count;
-    std::uint32_t clock_reference = 0;  // last tick count seen by the calibration
+    Timing(platform::BiosClock& card_clock, platform::BiosClock& operator_clock_)
+        : clock(card_clock), operator_clock(operator_clock_) {}
+    explicit Timing(platform::BiosClock& c) : Timing(c, c) {}
+    platform::BiosClock& clock;           // the card's
+    platform::BiosClock& operator_clock;  // the operator's pauses
+    // Program pulses of the latest programming pass that ran long (preempted).
+    std::uint32_t long_pulses = 0;
 };
 
-// The wait loop shared by all delays: a count of n makes n - 1 passes of one clock read and
-// comparison each (a count of 0 or 1 waits nothing).
-void timed_wait(Timing& timing, std::uint32_t count);
-
-// n one-millisecond unit delays; n <= 0 waits nothing.
+// n units on the card's clock as one wait; n <= 0 waits nothing.
 void wait_units(Timing& timing, std::int16_t n);
+// n units on the operator's clock.
+void operator_wait_units(Timing& timing, std::int16_t n);
 
 }  // namespace control

@@ -1,3 +1,3 @@
-#include "control/core/main/control_program.h"
+#include "control/core/main/command_program.h"
 
-int main(int argc, char** argv) { return control::run_control_program(control::Model::One, argc, argv); }
+int main(int argc, char** argv) { return control::run_eprom(control::Model::One, argc, argv); }

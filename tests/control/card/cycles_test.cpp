@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bench.h"
 #include "tests/support/fake_services.h"
 
 using namespace control;
@@ -14,7 +15,7 @@ using Accesses = std::vector<std::tuple<char, std::uint16_t, std::uint8_t>>;  //
 
 struct CyclesTest : ::testing::Test {
     test_support::RecordingPortIo io;
-    platform::VirtualBiosClock clock{1000};
+    test_support::BenchClock clock;
     Timing timing{clock};
     Card card{io};
 
@@ -23,7 +24,6 @@ struct CyclesTest : ::testing::Test {
         card_init(card);
         vcc_on(card);
         io.accesses.clear();
-        timing.count = DelayCount{50'000, 1'000, 500, 100};
         return CycleContext{card, timing, family, row, algorithm};
     }
     Accesses accesses() const {
@@ -82,14 +82,43 @@ TEST_F(CyclesTest, CeHighDeviceLiftsPin23AroundTheBusSwitchAndPulsesCeHigh) {
 TEST_F(CyclesTest, PulseWidthFollowsTheAlgorithm) {
     struct Case {
         std::uint16_t algorithm;
-        std::uint64_t passes;
+        std::uint64_t length_ns;
     };
-    for (const Case& k : {Case{ALGO_NORMAL, 49'999}, Case{ALGO_INTL, 999}, Case{ALGO_QUICK, 99},
-                          Case{ALGO_NSCMOS, 499}, Case{ALGO_INTR, 499}}) {
+    // A unit is a fiftieth of the 54.925 ms tick; the shortest pulse is a tenth plus one pass.
+    for (const Case& k : {Case{ALGO_NORMAL, 54'925'000}, Case{ALGO_INTL, 1'098'500},
+                          Case{ALGO_QUICK, 110'850}, Case{ALGO_NSCMOS, 549'250},
+                          Case{ALGO_INTR, 549'250}}) {
         CycleContext ctx = context(0, 9, k.algorithm);
-        std::uint64_t before = clock.total_waited_passes();
+        std::uint64_t before = clock.total_waited_ns();
         pulse_ce(ctx);
-        EXPECT_EQ(clock.total_waited_passes() - before, k.passes) << k.algorithm;
+        EXPECT_EQ(clock.total_waited_ns() - before, k.length_ns) << k.algorithm;
+        EXPECT_EQ(timing.long_pulses, 0u);
+    }
+}
+
+TEST_F(CyclesTest, PulsesMoreThanATenthOverTheirLengthAreCounted) {
+    struct Case {
+        std::uint16_t algorithm;
+        std::uint64_t late_ns;
+        std::uint32_t long_pulses;  // of the four pulse cycles, one pulse each
+    };
+    const std::uint64_t quick = pulse_length_ns(ALGO_QUICK), normal = pulse_length_ns(ALGO_NORMAL);
+    const Case cases[] = {
+        {ALGO_QUICK, 0, 0},
+        {ALGO_QUICK, quick / 10, 0},  // exactly 10 % over is not long
+        {ALGO_QUICK, quick / 10 + 100, 4},
+        {ALGO_QUICK, 16'000'000, 4},  // preempted for a whole time slice
+        {ALGO_NORMAL, 5'000'000, 0},
+        {ALGO_NORMAL, normal / 10 + 1'000, 4},
+    };
+    for (const Case& k : cases) {
+        clock.late_ns = k.late_ns;
+        timing.long_pulses = 0;
+        for (std::uint16_t row : {0, 1, 2, 9}) {  // pulse_ce_high, pulse_pgm, pulse_ce_vpp, pulse_ce
+            CycleContext ctx = context(0, row, k.algorithm);
+            pulse_cycle_for(ctx)(ctx);
+        }
+        EXPECT_EQ(timing.long_pulses, k.long_pulses) << k.algorithm << " late " << k.late_ns;
     }
 }
 
@@ -98,21 +127,21 @@ TEST_F(CyclesTest, VerifyReadsSelectTheSocket) {
         const char* name;
         std::uint16_t family, row;
         Accesses expected;
-        std::uint64_t settle_passes;
+        std::uint64_t settle_ns;
     };
     const Case cases[] = {
-        {"read_settled", 0, 9, {{'w', A, 0x24}, {'r', B, 0}, {'w', A, 0x20}}, 99},
+        {"read_settled", 0, 9, {{'w', A, 0x24}, {'r', B, 0}, {'w', A, 0x20}}, 110'850},
         {"read_with_ce", 0, 6,
          {{'w', A, 0xA0}, {'w', A, 0xA4}, {'r', B, 0}, {'w', A, 0xA0}, {'w', A, 0x20}}, 0},
         {"read_ce_settled", 0, 10,
-         {{'w', A, 0x24}, {'w', A, 0xA4}, {'r', B, 0}, {'w', A, 0x24}, {'w', A, 0x20}}, 99},
+         {{'w', A, 0x24}, {'w', A, 0xA4}, {'r', B, 0}, {'w', A, 0x24}, {'w', A, 0x20}}, 110'850},
     };
     for (const Case& k : cases) {
         CycleContext ctx = context(k.family, k.row, ALGO_INTL);
-        std::uint64_t before = clock.total_waited_passes();
+        std::uint64_t before = clock.total_waited_ns();
         EXPECT_EQ(verify_read(ctx, 2), 0xFF) << k.name;
         EXPECT_EQ(accesses(), k.expected) << k.name;
-        EXPECT_EQ(clock.total_waited_passes() - before, k.settle_passes) << k.name;
+        EXPECT_EQ(clock.total_waited_ns() - before, k.settle_ns) << k.name;
     }
 }
 

@@ -9,7 +9,7 @@ TEST(Settle, WaitsAtLeastTheTimeAskedOnEitherClock) {
     platform::VirtualBiosClock virtual_clock(1000, 5000);
     settle_ns(virtual_clock, kPulseSetupHoldNs);
     EXPECT_EQ(virtual_clock.now_ns(), 5000 + kPulseSetupHoldNs);
-    EXPECT_EQ(virtual_clock.total_waited_passes(), 0u);
+    EXPECT_EQ(virtual_clock.total_waited_ns(), 0u);  // not one of the timed delays
 
     platform::RealBiosClock real_clock;
     for (std::uint64_t ns : {std::uint64_t{2000}, std::uint64_t{200000}}) {

@@ -99,10 +99,9 @@ TEST_F(ConsoleTest, ClearWindowOfOneCell) {
 }
 
 TEST_F(ConsoleTest, DelayAndBeep) {
-    c.timing.count.delay_1ms = 1000;
     std::uint64_t before = bench.clock.now_ns();
     delay_ms(c, 200);
-    EXPECT_EQ(bench.clock.now_ns() - before, 200u * 999u * bench.clock.read_cost_ns());
+    EXPECT_EQ(bench.clock.now_ns() - before, 200 * kUnitNs);
     before = bench.clock.now_ns();
     delay_ms(c, 0);
     delay_ms(c, -5);
@@ -110,5 +109,32 @@ TEST_F(ConsoleTest, DelayAndBeep) {
 
     beep3(c);
     EXPECT_EQ(bench.bells(), 3);
-    EXPECT_EQ(bench.clock.now_ns() - before, 3u * 63u * 999u * bench.clock.read_cost_ns());
+    EXPECT_EQ(bench.clock.now_ns() - before, 3 * 63 * kUnitNs);
+}
+
+// Pauses for the operator run on the operator's clock, with the screen drawn first; the
+// settling waits stay on the card's.
+TEST(ConsolePauses, RunOnTheOperatorsClockAfterTheScreenIsDrawn) {
+    platform::Screen screen;
+    platform::ScriptedKeyboard keys;
+    platform::VirtualBiosClock card_clock, operator_clock;
+    Timing timing(card_clock, operator_clock);
+    Console c{screen, keys, timing};
+    std::vector<std::pair<std::uint64_t, std::string>> drawn;  // operator time, row 3
+    screen.set_flush_listener([&] { drawn.emplace_back(operator_clock.now_ns(), screen.row_text(3)); });
+
+    print_at(c, 3, 0, "message");
+    operator_pause(c, 200);
+    clear_window(c, 3, 0, 3, 79);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].first, 0u);
+    EXPECT_EQ(drawn[0].second.substr(0, 7), "message");
+    EXPECT_EQ(operator_clock.now_ns(), 200 * kUnitNs);
+
+    beep3(c);
+    EXPECT_EQ(drawn.size(), 4u);  // before each bell's pause
+    EXPECT_EQ(operator_clock.now_ns(), (200 + 3 * 63) * kUnitNs);
+    delay_ms(c, 200);
+    EXPECT_EQ(card_clock.now_ns(), 200 * kUnitNs);
+    EXPECT_EQ(operator_clock.now_ns(), (200 + 3 * 63) * kUnitNs);
 }

@@ -1,6 +1,7 @@
 #include "control/core/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -94,4 +95,27 @@ TEST(SettingsFile, WritesFourLinesOfTheCurrentFamily) {
         read_settings_file(unreadable, untouched);
         expect_settings(untouched, {0x2A0, 0, {6, 0, 2}, {1, 1, 6}}, unreadable);
     }
+}
+
+// Run as root in a directory others can write, a planted name must neither be read through,
+// nor hang the start, nor have its target overwritten at quit.
+TEST(SettingsFile, PlantedNamesAreRefusedAndNeverWrittenThrough) {
+    test_support::TempDir dir;
+    dir.write("passwd", "root:x:0:0\n");
+    std::filesystem::create_symlink(dir.path() / "passwd", "eprom4.dat");
+    Settings s;
+    EXPECT_EQ(read_settings_file("eprom4.dat", s), "eprom4.dat is a symbolic link");
+    ASSERT_TRUE(write_settings_file("eprom4.dat", s));
+    EXPECT_EQ(dir.read("passwd"), "root:x:0:0\n");
+    EXPECT_FALSE(std::filesystem::is_symlink("eprom4.dat"));
+    EXPECT_EQ(dir.read("eprom4.dat"), "2A0\n0\n6\n1\n");
+
+    ASSERT_EQ(::mkfifo("eprom1.dat", 0644), 0);
+    EXPECT_EQ(read_settings_file("eprom1.dat", s), "eprom1.dat is a FIFO, not a file");
+    expect_settings(s, {0x2A0, 0, {6, 0, 2}, {1, 1, 6}}, "nothing read");
+    // Nothing but the new file is left beside it.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 3);
 }

@@ -14,6 +14,7 @@
 #include "control/core/main_menu.h"
 #include "sim/simulated_card.h"
 #include "tests/support/bench.h"
+#include "tests/support/chips.h"
 
 using namespace control;
 using platform::key::kEnter;
@@ -427,5 +428,77 @@ TEST(TestingMenu, KeysRunTheProceduresAndNothingElse) {
         for (int r = 0; r < 25; ++r) EXPECT_EQ(b.row(r), std::string(80, ' ')) << "row " << r;
         expect_at_rest(b);
         expect_clean_run(b);
+    }
+}
+
+std::string padded(std::string text) {
+    text.resize(80, ' ');
+    return text;
+}
+
+// On the simulated head the menu names the sockets that hold chips and asks once, at the first
+// procedure, whether to test all the same; any answer but Y leaves before the card is touched.
+// Where the card cannot tell (the real card) the menu is as it always was.
+TEST(TestingMenu, ChipsInTheSimulatedSocketsAreNamedBeforeAnyProcedure) {
+    const std::string question = "Quit and take them out with eprom-sim. Test anyway (Y/N)? ";
+    struct Case {
+        const char* name;
+        Model model;
+        std::vector<int> plugged;
+        bool card_can_tell;
+        std::string notice;  // row 23; empty: none
+    };
+    const Case cases[] = {
+        {"two of four", Model::Four, {0, 2}, true,
+         "The simulated head holds chips (#1 #3): testing may damage them."},
+        {"all four", Model::Four, {0, 1, 2, 3}, true,
+         "The simulated head holds chips (#1 #2 #3 #4): testing may damage them."},
+        {"the one socket", Model::One, {0}, true,
+         "The simulated head holds chips (#1): testing may damage them."},
+        {"empty head", Model::Four, {}, true, ""},
+        {"real card", Model::Four, {0, 1}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> answers = c.notice.empty() ? std::vector<int>{0}
+                                                          : std::vector<int>{'N', kEscape, 'y'};
+        for (int answer : answers) {
+            SCOPED_TRACE(answer);
+            DiagBench b(c.model);
+            test_support::ChipRack rack(b.card);
+            for (int s : c.plugged) rack.plug(s, "2764A");
+            if (c.card_can_tell) b.watched_platform.sockets = &b.card;
+            b.keys.press('4');  // the OE procedure puts 25 V on pin 22 of every socket
+            if (!c.notice.empty()) b.keys.press(answer);
+            b.keys.press(kEscape);
+            b.keys.type("3");  // a second procedure: asked no more
+            b.keys.press(kEscape);
+            b.keys.press(kEscape);
+            testing_menu(b.prog);
+
+            EXPECT_EQ(b.held.front().rows[23], padded(c.notice));
+            EXPECT_EQ(b.held.front().rows[24], std::string(80, ' '));
+            if (!c.notice.empty()) {
+                ASSERT_GE(b.held.size(), 2u);
+                EXPECT_EQ(b.held[1].rows[24], padded(question));
+                EXPECT_EQ(b.held[1].accesses, 0u);
+            }
+            const bool tested = c.notice.empty() || answer == 'y';
+            if (!tested) {
+                // Left at once: the main menu's keys stay unread, the card untouched.
+                EXPECT_EQ(b.keys.pending(), 4u);
+                EXPECT_TRUE(b.ports.accesses.empty());
+                for (int s : c.plugged) EXPECT_FALSE(rack.chip(s).damaged()) << s;
+                for (int r = 0; r < 25; ++r) EXPECT_EQ(b.row(r), std::string(80, ' ')) << r;
+                continue;
+            }
+            EXPECT_EQ(b.keys.pending(), 0u);
+            const std::size_t first = c.notice.empty() ? 1 : 2;
+            ASSERT_EQ(b.held.size(), first + 4);
+            EXPECT_EQ(b.held[first].rows[13].substr(5, 18), "  OE PIN testing  ");
+            EXPECT_EQ(b.held[first + 1].rows[23], padded(c.notice));  // back on the menu
+            EXPECT_EQ(b.held[first + 2].rows[13].substr(5, 18), "  CE PIN testing  ");
+            expect_at_rest(b);
+        }
     }
 }

@@ -282,3 +282,32 @@ TEST(Save, EscapeAfterASaveStartsAnother) {
     EXPECT_EQ(b.dir.read("A.BIN"), "a");
     EXPECT_EQ(b.dir.read("B.BIN"), "b");
 }
+
+// Names that are there but are no file: nothing hangs on them. A FIFO or a socket is named
+// for what it is; a device that can be read (/dev/zero) loads as a file would.
+TEST(Files, WhatIsNotAFileIsNamedInsteadOfHangingTheDialog) {
+    FileBench b;
+    ASSERT_EQ(::mkfifo("PIPE.BIN", 0644), 0);
+    b.p.buffer.fill(0x33);
+    b.keys.type("PIPE.BIN\r0\r");
+    b.run_until_keys_end(load_file);
+    EXPECT_EQ(b.text(14, 41, 27), "IT IS A FIFO, NOT A FILE ! ");
+    EXPECT_EQ(b.bells(), 3);
+    EXPECT_EQ(b.p.loaded_files.next_slot, 0);
+
+    FileBench save;  // a working directory of its own
+    ASSERT_EQ(::mkfifo("PIPE.BIN", 0644), 0);
+    save.keys.type("PIPE.BIN\r0\rF\ry");  // it exists: the override question comes first
+    save.run_until_keys_end(save_file);
+    EXPECT_EQ(save.text(15, 41, 27), "CAN NOT CREATE FILE !      ");  // nobody reads the FIFO
+    EXPECT_TRUE(std::filesystem::is_fifo("PIPE.BIN"));
+
+    if (!std::filesystem::exists("/dev/zero")) return;
+    FileBench zero;
+    zero.p.buffer.fill(0x44);
+    zero.keys.type("/dev/zero\rFF00\r");
+    zero.run_until_keys_end(load_file);
+    EXPECT_EQ(zero.text(14, 41, 23), "Ok !   END ADR. : FFFF ");
+    EXPECT_EQ(zero.bytes_of(0xFF00, 0x100), std::string(0x100, '\0'));
+    EXPECT_EQ(zero.p.buffer[0xFEFF], 0x44);
+}

@@ -429,7 +429,7 @@ TEST(Trace, SuppliesInOrderWithTheirSettlingTimes) {
         const std::uint64_t vcc_off = last_end(vcc, [](auto mv) { return mv > 0; });
         const auto pulses = b.card.pulses(0, row == 6 ? 27 : 20, true);
         ASSERT_TRUE(vcc_on && vpp_on && vpp_last_off && vcc_off && !pulses.empty()) << row;
-        const std::uint64_t ms200 = 200 * (b.p().timing.count.delay_1ms - 1) * b.clock.read_cost_ns();
+        const std::uint64_t ms200 = 200 * kUnitNs;
         EXPECT_GE(vpp_on - vcc_on, ms200) << row;
         EXPECT_GE(vcc_off - vpp_last_off, 3 * ms200) << row;  // off, 400 ms, normal Vcc, 200 ms
         if (row == 6) {

@@ -36,10 +36,8 @@ struct ProgramBench : OpsBench {
         }
         return widths;
     }
-    // The time a wait of `count` loop passes takes on the bench, with the write that ends it.
-    std::uint64_t wait_ns(std::uint32_t count) const {
-        return (count - 1) * clock.read_cost_ns() + sim::kBusCycleNs;
-    }
+    // The time a wait of `length` takes on the bench, with the write that ends it.
+    static std::uint64_t wait_ns(std::uint64_t length) { return length + sim::kBusCycleNs; }
     std::vector<PlainChip> chips{4};
 };
 
@@ -81,12 +79,7 @@ TEST(Programming, ByteCyclesOfEachAlgorithm) {
         EXPECT_EQ(b.reads_of_socket(0), k.reads + 1);  // and once by the verify pass
         for (int i = 0; i < 4; ++i) EXPECT_EQ(b.chip_holds_zone(i), !(i == 1 && k.socket2_fails) && k.pulses) << i;
         // Every pulse has the algorithm's width.
-        const DelayCount& count = b.p().timing.count;
-        const std::uint32_t width = k.algorithm == ALGO_NORMAL ? count.delay_50ms
-                                    : k.algorithm == ALGO_INTL ? count.delay_1ms
-                                    : k.algorithm == ALGO_QUICK ? count.delay_100us
-                                                                : count.delay_500us;
-        for (std::uint64_t w : b.pgm_widths()) EXPECT_EQ(w, b.wait_ns(width));
+        for (std::uint64_t w : b.pgm_widths()) EXPECT_EQ(w, b.wait_ns(pulse_length_ns(k.algorithm)));
         EXPECT_EQ(b.text(13, 41, 10), k.socket2_fails ? "Some error" : "All ok    ");
         EXPECT_EQ(b.text(16, 65, 13), k.socket2_fails ? "#2 Error 0155" : "#2  Ok   0155");
         EXPECT_TRUE(b.at_rest());
@@ -192,7 +185,7 @@ TEST(Programming, SuppliesComeAndGoInOrderWithTheirSettlingTimes) {
         if (vcc_raised && !(w.value & PC_VCC_HIGH) && w.time_ns > last_pulse + 1'000'000 && !vcc_normal)
             vcc_normal = w.time_ns;
     }
-    const std::uint64_t ms200 = 200 * (b.p().timing.count.delay_1ms - 1) * b.clock.read_cost_ns();
+    const std::uint64_t ms200 = 200 * kUnitNs;
     ASSERT_TRUE(vcc_raised && vcc_on && vpp_on && first_pulse && vpp_off && vcc_normal && vcc_off);
     EXPECT_LT(vcc_raised, vcc_on);
     EXPECT_GE(vpp_on - vcc_on, ms200);
@@ -258,4 +251,52 @@ TEST(ZonePastTheDevice, EveryPassStopsAtTheDevicesLastAddress) {
         EXPECT_TRUE(std::all_of(chip.cells.begin(), chip.cells.begin() + 0x1F00,
                                 [](std::uint8_t c) { return c == 0xFF; }));
     }
+}
+
+// Pulses that ran more than a tenth over their length (preempted on the real clock) are counted
+// during the pass and named after the outcome; a pass with none shows the outcome alone.
+TEST(Programming, LongPulsesAreCountedOnTheOutcomeLine) {
+    struct Case {
+        const char* name;
+        Model model;
+        std::uint64_t late_ns;
+        bool stuck;
+        bool cut;
+        std::string outcome;
+    };
+    const std::uint64_t quick = pulse_length_ns(ALGO_QUICK);
+    const Case cases[] = {
+        {"on time", Model::Four, 0, false, false, "All ok "},
+        {"a tenth late", Model::Four, quick / 10 - sim::kBusCycleNs, false, false, "All ok "},
+        // 16 bytes, two pulses each
+        {"late", Model::Four, quick / 5, false, false, "All ok, 32 long pulses "},
+        {"late, one socket", Model::One, quick / 5, false, false, "Ok, 32 long pulses "},
+        // the stuck byte got 50 pulses, the 15 others two each
+        {"late and failed", Model::Four, quick / 5, true, false, "Some error, 80 long pulses "},
+        {"late, zone cut", Model::Four, quick / 5, false, true, "All ok, 32 long pulses "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ProgramBench b(k.model);
+        b.select(0, 6, ALGO_QUICK);
+        b.set_zone(0x0000, 0x000F, k.cut ? 0x1FF0 : 0x0100);
+        if (k.cut) b.p().zone.buffer_end = 0x001F;  // 32 bytes from 1FF0: cut after 16
+        if (k.stuck) {
+            b.p().buffer[0x05] = 0x00;
+            b.chips[0].stuck_address = 0x0105;
+            b.chips[0].stuck_bits = 0x01;
+        }
+        b.clock.late_ns = k.late_ns;
+        b.run_to_prompt(program_operation, "Y");
+        EXPECT_EQ(b.text(13, 41, static_cast<int>(k.outcome.size())), k.outcome);
+        if (k.cut) {
+            EXPECT_EQ(b.text(12, 58, 16), "Zone cut at 1FFF");
+        }
+    }
+}
+
+TEST(Programming, LongPulseTextIsSingularForOne) {
+    EXPECT_EQ(with_long_pulses("All ok", 0), "All ok");
+    EXPECT_EQ(with_long_pulses("All ok", 1), "All ok, 1 long pulse");
+    EXPECT_EQ(with_long_pulses("Error at", 3), "Error at, 3 long pulses");
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -289,4 +291,169 @@ TEST_F(HeadTest, TheProgramsCardSavesWhenVccGoesOffAfterAChipChanged) {
     EXPECT_EQ(head->chip(3)->contents()[4], 0x43);
     EXPECT_GT(stress, 0u);
     EXPECT_EQ(head->chip(3)->stress_count(), stress) << "kept with the chip between runs";
+}
+
+// A head is made only in a new or empty directory; what is not a head, or a head's data
+// without its head.txt, is refused and left exactly as it was, and nothing is opened through a
+// planted link or hangs on a FIFO.
+TEST_F(HeadTest, WhatIsNotAHeadIsRefusedAndLeftAlone) {
+    const fs::path outside = temp.path() / "passwd";
+    write_text(outside, "root:x:0:0\n");
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string error;  // after "the simulated head DIR "
+    };
+    const Case cases[] = {
+        {"chip files without head.txt",
+         [](const fs::path& d) { write_text(d / "socket1-3.bin", std::string(0x2000, '\x12')); },
+         "cannot be read: head.txt is missing, yet the directory holds chip files (socket1-3.bin)"},
+        {"somebody's directory", [](const fs::path& d) { write_text(d / "notes.txt", "mine"); },
+         "cannot be created: the directory is not empty and holds no head.txt (give a new or "
+         "empty directory)"},
+        {"head.txt a link", [&](const fs::path& d) { fs::create_symlink(outside, d / "head.txt"); },
+         "cannot be read: head.txt: it is a symbolic link"},
+        {"head.txt a FIFO", [](const fs::path& d) { ::mkfifo((d / "head.txt").c_str(), 0644); },
+         "cannot be read: head.txt: it is a FIFO, not a file"},
+        {"the lock a link",
+         [&](const fs::path& d) {
+             {
+                 std::string e;
+                 auto head = Head::open(d, 1, e);
+             }
+             fs::remove(d / "lock");
+             fs::create_symlink(outside, d / "lock");
+         },
+         "cannot be locked: LOCK: it is a symbolic link"},
+        {"a chip file a FIFO",
+         [](const fs::path& d) {
+             {
+                 std::string e;
+                 auto head = Head::open(d, 1, e);
+             }
+             fs::remove(d / "socket1-1.bin");
+             ::mkfifo((d / "socket1-1.bin").c_str(), 0644);
+         },
+         "cannot be read: head.txt: socket 1: cannot read socket1-1.bin: it is a FIFO, not a "
+         "file"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path where = temp.path() / ("case" + std::to_string(++n));
+        fs::create_directory(where);
+        c.make(where);
+        // Every file as it is (a lock file of the head's own aside, as made for a broken head).
+        auto snapshot = [&] {
+            std::map<std::string, std::string> files;
+            for (const auto& item : fs::directory_iterator(where)) {
+                const std::string name = item.path().filename();
+                const bool link = fs::is_symlink(item.symlink_status());
+                if (name == "lock" && !link) continue;
+                files[name] = item.is_fifo() ? "fifo" : link ? "link" : read_text(item.path());
+            }
+            return files;
+        };
+        const auto before = snapshot();
+        std::string error;
+        EXPECT_EQ(Head::open(where, 4, error), nullptr);
+        std::string expected = c.error;
+        if (auto at = expected.find("LOCK"); at != std::string::npos)
+            expected.replace(at, 4, (where / "lock").string());
+        EXPECT_EQ(error, "the simulated head " + where.string() + " " + expected);
+        EXPECT_EQ(snapshot(), before);
+    }
+    EXPECT_EQ(read_text(outside), "root:x:0:0\n");
+    // An empty directory (or one holding only a lock) becomes a head.
+    fs::create_directory(temp.path() / "empty");
+    EXPECT_TRUE(open_head(temp.path() / "empty"));
+}
+
+TEST_F(HeadTest, ASaveReplacesWhatIsPlantedUnderItsNamesInsteadOfWritingThrough) {
+    const fs::path outside = temp.path() / "passwd";
+    write_text(outside, "root:x:0:0\n");
+    auto head = open_head(dir);
+    // The names the next save writes: generation 2's chip files and the temporary head.txt.
+    fs::create_symlink(outside, dir / "socket1-2.bin");
+    fs::create_symlink(outside, dir / "head.txt.tmp");
+    head->chip(0)->load(std::vector<std::uint8_t>{0x55});
+    std::string error;
+    ASSERT_TRUE(head->save(error)) << error;
+    EXPECT_EQ(read_text(outside), "root:x:0:0\n");
+    EXPECT_FALSE(fs::is_symlink(dir / "socket1-2.bin"));
+    head.reset();
+    EXPECT_EQ(open_head(dir)->chip(0)->contents()[0], 0x55);
+}
+
+TEST_F(HeadTest, AReadOnlyLookNeedsNoWritableLock) {
+    open_head(dir);
+    auto holder = open_head(dir);  // a program holds the head: a look is refused
+    std::string error;
+    EXPECT_EQ(Head::open(dir, 4, error, Head::Access::ReadOnly), nullptr);
+    EXPECT_NE(error.find("is in use by another program"), std::string::npos) << error;
+    holder.reset();
+    auto look = Head::open(dir, 4, error, Head::Access::ReadOnly);
+    ASSERT_TRUE(look) << error;
+    look->chip(0)->erase();
+    EXPECT_FALSE(look->save(error));  // a look never writes
+    EXPECT_NE(error.find("opened for reading only"), std::string::npos) << error;
+}
+
+// A pass cut short (a save while the pass is open: the way out) is recorded in the chips of its
+// sockets and in every chip it changed; the next completed programming pass over a chip, or a
+// new chip, clears it; the record survives in head.txt.
+TEST_F(HeadTest, APassCutShortIsRecordedUntilAPassOverTheChipCompletes) {
+    using namespace chip_test;
+    platform::VirtualBiosClock clock;
+    const platform::DevicePass program{"program", true, 0b0011};  // sockets 1 and 2
+    {
+        sim::HeadedCard card(clock, kBase, open_head(dir));
+        PinDriver pins(clock, card);
+        pins.wiring(wiring_for(0x2000));
+        card.pass_begins(program);
+        pins.vcc(Vcc::Raised);
+        pins.seek(0x1A3);
+        pins.data(0x00);
+        pins.line(Line::Ce, true);
+        pins.vpp(true);
+        pins.line(Line::Pgm, true);
+        pins.hold(100000);
+        pins.line(Line::Pgm, false);
+        pins.vpp(false);
+        pins.release_bus();
+        pins.vcc(Vcc::Off);  // within the pass: no save yet
+        EXPECT_TRUE(card.head().changed());
+        EXPECT_TRUE(card.save());  // the way out
+        // Every chip got the pulse (all four sockets share it): all four are recorded.
+        for (int s = 0; s < 4; ++s) {
+            ASSERT_TRUE(card.head().interrupted(s)) << s;
+            EXPECT_EQ(*card.head().interrupted(s),
+                      (sim::InterruptedPass{"program", 0b0011, 0x1A3, false}));
+        }
+    }
+    EXPECT_NE(read_text(dir / "head.txt").find("interrupted program 1-2 01A3  #"),
+              std::string::npos);
+    {
+        sim::HeadedCard card(clock, kBase, open_head(dir));
+        EXPECT_EQ(card.head().chip(0)->contents()[0x1A3], 0x00);
+        const auto told = card.tell_interrupted_passes();
+        ASSERT_EQ(told.size(), 4u);
+        EXPECT_EQ(told[0], "socket 1: program pass on sockets 1-2 interrupted at 01A3");
+        EXPECT_TRUE(card.tell_interrupted_passes().empty()) << "told once";
+        // A reading pass clears nothing; a programming pass over sockets 1-2 clears theirs.
+        card.pass_begins({"read", false, 0b1111});
+        EXPECT_TRUE(card.pass_ends());
+        EXPECT_TRUE(card.head().interrupted(0));
+        card.pass_begins(program);
+        EXPECT_TRUE(card.pass_ends());
+        EXPECT_FALSE(card.head().interrupted(0));
+        EXPECT_FALSE(card.head().interrupted(1));
+        EXPECT_TRUE(card.head().interrupted(2));
+    }
+    auto head = open_head(dir);
+    EXPECT_FALSE(head->interrupted(1));
+    ASSERT_TRUE(head->interrupted(3));
+    EXPECT_TRUE(head->interrupted(3)->told);
+    head->insert(3, std::make_unique<sim::Chip>(model("2764A")));
+    EXPECT_FALSE(head->interrupted(3));
 }

@@ -1,0 +1,37 @@
+#include "hex2bin/help.h"
+
+namespace hex2bin {
+
+void print_help(std::FILE* out) {
+    std::fputs(
+        "Usage: hex2bin [HEX-file [BIN-file [I|M [address]]]]\n"
+        "       hex2bin --help\n"
+        "\n"
+        "Converts one Intel extended hex file or one Motorola S1/S2/S3 record file into a\n"
+        "binary image of at most 256 KB: the window of 256 KB that starts at the address given.\n"
+        "Records that begin outside the window are skipped; the image is written from the\n"
+        "window's first byte up to the end of the highest record placed, with 00 in the gaps.\n"
+        "\n"
+        "What the command line leaves out is asked for, in this order (Enter keeps the\n"
+        "default in brackets):\n"
+        "  Input HEX file name:               the file to convert, asked again while empty\n"
+        "  Output BIN file name[NAME.BIN]:    default: the HEX name up to its first '.', .BIN\n"
+        "  <I>ntel /<M>otorola [I] :          I: Intel extended hex, M: Motorola S-records\n"
+        "  Input CODE segment address[0000]:  Intel: the window starts at this segment x 16\n"
+        "  Input start address[00000000]:     Motorola: the window starts at this address\n"
+        "Five or more arguments are not taken: the run ends at once.\n"
+        "\n"
+        "Intel records 00 (data), 01 (end), 02 (extended segment address) and 04 (extended\n"
+        "linear address) are read, the later of 02 and 04 setting the base; Motorola records\n"
+        "S1, S2, S3 (data) and S7, S8, S9 (end). Lines may be of any length. A record whose\n"
+        "checksum does not match or whose line ends before its bytes is converted as it\n"
+        "stands, and the run ends by naming how many there were and the line of the first.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  the BIN file was written and every record was sound\n"
+        "  1  the HEX file could not be read, the BIN file could not be written, the format\n"
+        "     was neither I nor M, or damaged records were found (the BIN file is written)\n",
+        out);
+}
+
+}  // namespace hex2bin

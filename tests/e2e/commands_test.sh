@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The commands as a user scripts them: program four chips on the simulated head from an Intel
+# HEX file, check them with the head tool, read one back as S-records and compare, take the
+# JSON result apart, see the exit statuses; then in a terminal the progress bar, and Ctrl-C
+# during a pass.
+# Usage: commands_test.sh PATH-TO-eprom4 PATH-TO-eprom-sim
+source "${0%/*}/e2e_lib.sh" || exit 1
+eprom4=$1
+eprom_sim=$2
+work="$E2E_ROOT/commands"
+mkdir -p "$work" && cd "$work" || exit 1
+export EPROM_HEAD="$work/head"
+device=(--device 27/27C/x512 --zone 0000-0FFF)
+
+# hex_of BIN: an Intel HEX file of BIN from address 0, 16 data bytes a record.
+hex_of() {
+    od -An -v -tu1 "$1" | tr -s ' \n' '\n\n' | grep . | awk '
+        function flush(   i, sum, line) {
+            if (n == 0) return
+            sum = n + int(addr / 256) + addr % 256
+            line = sprintf(":%02X%04X00", n, addr)
+            for (i = 0; i < n; i++) { line = line sprintf("%02X", b[i]); sum += b[i] }
+            printf "%s%02X\n", line, (256 - sum % 256) % 256
+            addr += n; n = 0
+        }
+        { b[n++] = $1 + 0; if (n == 16) flush() }
+        END { flush(); print ":00000001FF" }'
+}
+
+# run_status EXPECTED NAME COMMAND...: runs it with output to NAME.out and NAME.err.
+run_status() {
+    local expected=$1 name=$2 status
+    shift 2
+    "$@" >"$name.out" 2>"$name.err"
+    status=$?
+    [ "$status" = "$expected" ] ||
+        fail "$name: status $status, expected $expected; stderr: $(cat "$name.err")"
+}
+
+"$eprom_sim" --head "$EPROM_HEAD" insert all 27512 >/dev/null || { fail "eprom-sim insert"; finish; }
+head -c 4096 /dev/urandom >firmware.bin
+hex_of firmware.bin >firmware.hex
+
+# Program, then every chip holds the firmware and is blank after it.
+run_status 0 program "$eprom4" program "${device[@]}" --algorithm QUICK firmware.hex
+printf 'socket %s: ok\n' 1 2 3 4 | cmp -s - program.out || fail "program printed: $(cat program.out)"
+[ ! -s program.err ] || fail "program wrote to standard error: $(cat program.err)"
+for socket in 1 2 3 4; do
+    "$eprom_sim" --head "$EPROM_HEAD" dump "$socket" "chip$socket.bin" >/dev/null
+    cmp -s -n 4096 firmware.bin "chip$socket.bin" || fail "socket $socket does not hold the firmware"
+    [ "$(tail -c +4097 "chip$socket.bin" | tr -d '\377' | wc -c)" = 0 ] ||
+        fail "socket $socket is not blank after the zone"
+done
+
+# Read socket 2 as S-records; compare takes them back without a difference.
+run_status 0 read "$eprom4" read "${device[@]}" --master 2 back.s19
+grep -q '^socket 2: read 0000-0FFF, checksum ' read.out || fail "read printed: $(cat read.out)"
+head -c 2 back.s19 | grep -q '^S' || fail "back.s19 is not S-records"
+run_status 0 compare "$eprom4" compare "${device[@]}" back.s19
+[ "$(cat compare.out)" = "no difference" ] || fail "compare printed: $(cat compare.out)"
+
+# A changed byte: verify fails in every socket at its address, compare lists it.
+cp firmware.bin changed.bin
+printf '\x00' | dd of=changed.bin bs=1 seek=$((0x123)) conv=notrunc 2>/dev/null
+[ "$(od -An -tx1 -j $((0x123)) -N1 firmware.bin)" = " 00" ] &&
+    printf '\x01' | dd of=changed.bin bs=1 seek=$((0x123)) conv=notrunc 2>/dev/null
+run_status 1 verify "$eprom4" verify "${device[@]}" changed.bin
+printf 'socket %s: error at 0123\n' 1 2 3 4 | cmp -s - verify.out || fail "verify printed: $(cat verify.out)"
+run_status 1 differ "$eprom4" compare "${device[@]}" changed.bin
+grep -q '^0123: buffer .. device ..$' differ.out || fail "compare printed: $(cat differ.out)"
+
+# JSON, read by a JSON tool where one is installed.
+run_status 0 json "$eprom4" verify --json "${device[@]}" firmware.hex
+if command -v python3 >/dev/null; then
+    python3 -c '
+import json, sys
+j = json.load(open("json.out"))
+assert j["command"] == "verify" and j["format"] == "ihex" and j["exit_status"] == 0, j
+assert [s["result"] for s in j["sockets"]] == ["ok"] * 4, j
+' || fail "JSON: $(cat json.out)"
+else
+    grep -q '"exit_status":0}$' json.out || fail "JSON: $(cat json.out)"
+fi
+
+# Exit statuses 2 and 3, each with one reason.
+run_status 2 baddevice "$eprom4" program --device 27/27C/x513 firmware.hex
+grep -q "^eprom4: unknown device '27/27C/x513'" baddevice.err || fail "bad device: $(cat baddevice.err)"
+run_status 3 nofile "$eprom4" verify "${device[@]}" nosuch.hex
+[ "$(cat nofile.err)" = "eprom4: nosuch.hex: No such file or directory" ] ||
+    fail "missing file: $(cat nofile.err)"
+[ ! -e eprom4.dat ] || fail "a command wrote the settings file"
+
+# In a terminal: the progress bar on standard error, then the result lines.
+"$eprom_sim" --head "$EPROM_HEAD" erase all >/dev/null
+pane() {  # pane NAME COMMAND-LINE: runs it in a terminal of its own, status in NAME.status
+    cat >"$1.sh" <<RUN
+set -m
+export LANG=C.UTF-8 EPROM_HEAD="$EPROM_HEAD"
+cd "$work" || exit 1
+$2
+echo \$? >$1.tmp && mv $1.tmp $1.status
+exec sleep 600
+RUN
+    E2E_TARGET=$1
+    if tm has-session 2>/dev/null; then
+        tm new-session -d -s "$1" -x 80 -y 25 "sh $work/$1.sh"
+    else
+        tm -f /dev/null new-session -d -s "$1" -x 80 -y 25 "sh $work/$1.sh"
+    fi
+}
+wait_status() {  # up to 60 s
+    local i
+    for i in $(seq 600); do
+        [ -f "$1.status" ] && return 0
+        sleep 0.1
+    done
+    fail "$1 did not end; the terminal:"
+    screen_text
+    return 1
+}
+pane bar "'$eprom4' program ${device[*]} firmware.hex"
+if wait_status bar; then
+    [ "$(cat bar.status)" = 0 ] || fail "program in a terminal: status $(cat bar.status)"
+    screen_text | grep -qE '^Programming +100% \[#+\] 0FFF  [0-9]+:[0-9]{2}  left ' ||
+        fail "no finished programming bar; the terminal:$(screen_text)"
+    screen_text | grep -qE '^Verifying +100% ' || fail "no verify bar; the terminal:$(screen_text)"
+    screen_text | grep -qx 'socket 4: ok' || fail "no result lines; the terminal:$(screen_text)"
+fi
+
+# Ctrl-C during a pass in real time: the card at rest, status 130, the head usable again.
+pane interrupt "EPROM_SIM_TIME=real '$eprom4' program --device 27/27C/x512 firmware.hex"
+for i in $(seq 300); do screen_text | grep -q '^Programming' && break; sleep 0.1; done
+tm send-keys -t interrupt C-c
+if wait_status interrupt; then
+    [ "$(cat interrupt.status)" = 130 ] || fail "interrupted: status $(cat interrupt.status)"
+    screen_text | grep -q '^eprom4: interrupted, the card is at rest$' ||
+        fail "no interruption line; the terminal:$(screen_text)"
+    "$eprom_sim" --head "$EPROM_HEAD" >/dev/null || fail "the head is not usable after the interruption"
+fi
+
+finish

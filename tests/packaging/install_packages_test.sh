@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# tools/setup/install-packages against stand-ins for dpkg-query, apt-get, sudo and id: silent
+# when everything is there, installs only what is missing (as root, or through sudo), and
+# without sudo, or when apt-get fails, stops with the apt-get line to run.
+set -u
+script=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+mkdir "$work/setup" "$work/bin"
+cp "$script" "$work/setup/install-packages"
+printf 'cmake\nlibfoo-dev   # a comment\n\nlibbar-dev\n' >"$work/setup/packages"
+
+# dpkg-query prints "installed NAME" for each asked package listed in the state file.
+cat >"$work/bin/dpkg-query" <<'STUB'
+#!/bin/sh
+for name in "$@"; do
+    case $name in -*) continue ;; esac
+    grep -qx "$name" "$STATE/installed" && echo "installed $name"
+done
+exit 0
+STUB
+# apt-get records its arguments; "install" marks its packages installed unless told to fail.
+cat >"$work/bin/apt-get" <<'STUB'
+#!/bin/sh
+echo "apt-get $*" >>"$STATE/calls"
+[ -e "$STATE/apt-fails" ] && exit 100
+for word in "$@"; do
+    case $word in install) installing=1 ;; -*|update|*=*) ;; *) [ -n "${installing:-}" ] && echo "$word" >>"$STATE/installed" ;; esac
+done
+exit 0
+STUB
+printf '#!/bin/sh\necho "sudo" >>"$STATE/calls"\nexec "$@"\n' >"$work/bin/sudo"
+printf '#!/bin/sh\necho "$FAKE_UID"\n' >"$work/bin/id"
+chmod +x "$work/bin/"*
+
+# run CASE UID [no-sudo]: runs the script with a fresh call log; sets out, err, status, calls.
+run() {
+    export STATE="$work/state.$1" FAKE_UID=$2
+    mkdir -p "$STATE"
+    : >"$STATE/calls"
+    local path="$work/bin:$PATH"
+    if [ "${3:-}" = no-sudo ]; then
+        # Only what the script needs, so that no sudo of this machine is found.
+        mkdir -p "$work/nosudo"
+        for tool in dpkg-query apt-get id; do ln -sf "$work/bin/$tool" "$work/nosudo/$tool"; done
+        for tool in sed grep dirname; do ln -sf "$(command -v $tool)" "$work/nosudo/$tool"; done
+        path="$work/nosudo"
+    fi
+    out=$(PATH=$path /bin/sh "$work/setup/install-packages" 2>"$STATE/err")
+    status=$?
+    err=$(cat "$STATE/err")
+    calls=$(cat "$STATE/calls")
+}
+
+# All present: nothing said, nothing run.
+mkdir -p "$work/state.all" && printf 'cmake\nlibfoo-dev\nlibbar-dev\n' >"$work/state.all/installed"
+run all 1000
+[ "$status" -eq 0 ] && [ -z "$out$err$calls" ] ||
+    fail "all present: status $status, said: $out$err, ran: $calls"
+
+# As root: only the missing ones, then silence on the second run.
+mkdir -p "$work/state.root" && echo cmake >"$work/state.root/installed"
+run root 0
+[ "$status" -eq 0 ] || fail "as root: status $status: $err"
+grep -q "install -y --no-install-recommends libfoo-dev libbar-dev$" <<<"$calls" ||
+    fail "as root: apt-get was not asked for exactly the missing packages: $calls"
+grep -q "^sudo" <<<"$calls" && fail "as root: sudo was used"
+grep -qx "Installing missing Debian packages: libfoo-dev libbar-dev" <<<"$out" ||
+    fail "as root: not announced: $out"
+run root 0
+[ "$status" -eq 0 ] && [ -z "$out$err$calls" ] ||
+    fail "second run: status $status, said: $out$err, ran: $calls"
+
+# Not root, with sudo: apt-get through sudo.
+mkdir -p "$work/state.sudo" && : >"$work/state.sudo/installed"
+run sudo 1000
+[ "$status" -eq 0 ] && [ "$(grep -c '^sudo$' <<<"$calls")" -eq 2 ] ||
+    fail "with sudo: status $status, ran: $calls"
+
+# Not root, no sudo: the line to run, and nothing else.
+mkdir -p "$work/state.nosudo" && echo libbar-dev >"$work/state.nosudo/installed"
+run nosudo 1000 no-sudo
+[ "$status" -eq 1 ] && [ -z "$calls" ] && grep -qx "    apt-get install -y cmake libfoo-dev" <<<"$err" ||
+    fail "without sudo: status $status, ran: $calls, said: $err"
+
+# apt-get fails: stop with the line.
+mkdir -p "$work/state.fails" && : >"$work/state.fails/installed" && touch "$work/state.fails/apt-fails"
+run fails 0
+[ "$status" -eq 1 ] && grep -qx "    apt-get install -y cmake libfoo-dev libbar-dev" <<<"$err" ||
+    fail "apt-get failing: status $status, said: $err"
+
+[ "$failures" -eq 0 ] && echo "install-packages behaves in all five cases"
+exit $((failures > 0))
