@@ -1,6 +1,7 @@
 #pragma once
 // Something that watches the simulated card from outside (a signal trace): told after every port
-// access that changed what the card drives or what the sockets see, and of every hazard.
+// access that changed what the card drives or what the sockets see, of every hazard and of the
+// card's own stress.
 
 #include <cstdint>
 
@@ -15,6 +16,11 @@ class CardObserver {
     virtual void card_changed(std::uint64_t time_ns) = 0;
     // A hazard began (recorded by the card at the same time).
     virtual void hazard_raised(const Hazard& hazard) = 0;
+    // The card's own stress began on a socket (Vpp on pin 22 of a socket not selected).
+    virtual void stress_began(std::uint64_t time_ns, int socket) {
+        (void)time_ns;
+        (void)socket;
+    }
 };
 
 }  // namespace sim

@@ -367,6 +367,7 @@ void SimulatedCard::check_ratings(int socket, const std::uint16_t* device_codes,
         if (stress) {
             ++state.stress;
             if (tracing_) stress_log_.push_back(CardStress{now_, socket, pin, mv, rating});
+            if (observer_) observer_->stress_began(now_, socket);
         } else {
             Hazard hazard = hazard_now(socket, HazardKind::OverVoltage);
             hazard.mv = mv;

@@ -19,6 +19,7 @@ constexpr EventName kEventNames[] = {
     {HazardKind::OverVoltage, "over_voltage"},
     {HazardKind::BusContention, "bus_contention"},
     {HazardKind::SocketContention, "socket_contention"},
+    {HazardKind::PulseTiming, "pulse_timing"},
 };
 constexpr const char* kOtherEventName = "other_hazard";
 
@@ -83,6 +84,7 @@ void PinTrace::declare() {
         signals.pin28 = vcd.real("pin28_V");
         for (int e = 0; e < kEventKinds - 1; ++e) signals.events[e] = vcd.event(kEventNames[e].name);
         signals.events[kEventKinds - 1] = vcd.event(kOtherEventName);
+        signals.stress = vcd.event("card_stress");
         vcd.end_scope();
     }
 }
@@ -140,6 +142,13 @@ void PinTrace::hazard_raised(const Hazard& hazard) {
     int e = 0;
     while (e < kEventKinds - 1 && kEventNames[e].kind != hazard.kind) ++e;
     vcd_->trigger(sockets_[hazard.socket].events[e]);
+}
+
+void PinTrace::stress_began(std::uint64_t time_ns, int socket) {
+    if (socket < 0 || socket >= card_.socket_count()) return;
+    vcd_->at(time_ns);
+    gate_.follow(*vcd_, card_.address());
+    vcd_->trigger(sockets_[socket].stress);
 }
 
 }  // namespace sim

@@ -31,10 +31,11 @@ class PinTrace : public CardObserver {
 
     void card_changed(std::uint64_t time_ns) override;
     void hazard_raised(const Hazard& hazard) override;
+    void stress_began(std::uint64_t time_ns, int socket) override;
 
   private:
     using Signal = platform::VcdWriter::Signal;
-    static constexpr int kEventKinds = 5;  // the hazard kinds, and one for any other
+    static constexpr int kEventKinds = 6;  // the hazard kinds, and one for any other
 
     struct SocketSignals {
         Signal address, data;
@@ -43,6 +44,7 @@ class PinTrace : public CardObserver {
         Signal ce, oe, pgm;
         Signal pin1, pin22, pin23, pin26, pin28;
         std::array<Signal, kEventKinds> events;
+        Signal stress;  // the card's own stress, never damage
     };
 
     void declare();

@@ -98,3 +98,29 @@ TEST_F(TraceTest, HazardsAreEventsOfTheSocketTheyThreaten) {
     EXPECT_EQ(card.hazards().size(), 3u);
     EXPECT_EQ(file.real_at("socket2.pin22_V", too_high), 25.0);
 }
+
+TEST_F(TraceTest, TheCardsStressIsAnEventApartFromTheHazards) {
+    // A part with a plain OE on pin 22, rated for Vpp on pin 1 only.
+    struct OeOnPin22 : FakeDevice {
+        OeOnPin22() : FakeDevice(28, 6500) {}
+        std::uint16_t pin_rating_mv(int pin) const override {
+            return pin == 1 ? 14000 : pin == 28 ? 7000 : 6500;
+        }
+    } oe_only;
+    card.plug(1, oe_only);
+    rest(0x0C);
+    const std::uint64_t stress_before = card.stress_count(1);  // the mode word's glitch
+    origin = clock.now_ns();
+    start();
+    out(kPortA, 0x00);  // Vcc and Vpp on, no socket selected: Vpp on every socket's pin 22
+    const std::uint64_t stressed = now();
+    out(kPortA, 0x30);
+    const VcdFile file = read();
+
+    EXPECT_TRUE(file.has("socket2.card_stress"));
+    EXPECT_TRUE(file.has("socket2.pulse_timing"));
+    EXPECT_EQ(card.stress_count(1), stress_before + 1);
+    EXPECT_TRUE(card.hazards().empty()) << card.hazard_report();
+    EXPECT_EQ(file.changes("socket2.card_stress"), (std::vector<VcdChange>{{stressed, "1"}}));
+    EXPECT_TRUE(file.changes("socket2.over_voltage").empty());
+}
