@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "control/card/cycles.h"
 #include "hex2bin/records.h"
 #include "tests/control/core/main/commands/command_bench.h"
 #include "tests/control/core/main/commands/json_reader.h"
@@ -422,4 +423,28 @@ TEST(Commands, JsonResults) {
     EXPECT_EQ(devices[11]["size"].number, 65536);
     EXPECT_EQ(devices[24]["device"].text, "NMC27C/x64/12.5V");
     EXPECT_EQ(devices[24]["algorithms"][0].text, "NSCMOS");
+}
+
+// Pulses that ran more than a tenth over their length are named after the socket lines and in
+// the JSON object; a pass on time says nothing of them.
+TEST(Commands, LongPulsesAfterTheSocketLines) {
+    CommandBench b;
+    b.rack.plug_all("27512");
+    b.dir.write("fw.bin", as_text(pattern(4, 5)));
+    const std::vector<std::string_view> program = {"program", "--device", kX512, "--algorithm",
+                                                   "QUICK",   "--zone",   "0-3", "fw.bin"};
+    CommandRun r = b.run(program);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kFourOk);
+
+    // Four bytes, two pulses each, every one a fifth too long.
+    b.clock.late_ns = control::pulse_length_ns(control::ALGO_QUICK) / 5;
+    r = b.run(program);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kFourOk + "8 long pulses (more than a tenth over their length)\n");
+
+    std::vector<std::string_view> json = program;
+    json.insert(json.begin() + 1, "--json");
+    r = b.run(json);
+    EXPECT_NE(r.out.find("\"long_pulses\":8"), std::string::npos) << r.out;
 }
