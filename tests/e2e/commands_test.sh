@@ -136,6 +136,9 @@ if wait_status interrupt; then
     screen_text | grep -q '^eprom4: interrupted, the card is at rest$' ||
         fail "no interruption line; the terminal:$(screen_text)"
     "$eprom_sim" --head "$EPROM_HEAD" >/dev/null || fail "the head is not usable after the interruption"
+    # The chips are marked as cut short, as by the full-screen program.
+    "$eprom_sim" --head "$EPROM_HEAD" show | grep -q "program pass on sockets 1-4 interrupted at" ||
+        fail "no interrupted-pass record: $("$eprom_sim" --head "$EPROM_HEAD" show)"
 fi
 
 finish
