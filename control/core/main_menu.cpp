@@ -106,8 +106,7 @@ void start_up(Programmer& p) {
 
 void full_redraw(Programmer& p) {
     Console& c = p.console;
-    clear_window(c, 0, 0, 24, 79);
-    set_cursor(c, 0, 0);
+    clear_screen(c);
     print(c, "TARVELIN EPROM Programmer V7.1\n");
     print(c, "MODEL: %s %s\n", p.model == Model::Four ? "TP-404GS" : "TP-101GS", kMakersNotice);
     for (std::size_t i = 0; i < kMenuRowsFour.size(); ++i) print(c, "%s\n", menu_row(p.model, i));

@@ -185,8 +185,7 @@ bool run_editor_command(Programmer& p, EditorSession& session, std::string_view 
 void editor(Programmer& p) {
     Console& c = p.console;
     EditorSession session;
-    clear_window(c, 0, 0, 24, 79);
-    set_cursor(c, 0, 0);
+    clear_screen(c);
     show_editor_help(c, p.buffer);
     std::string line;
     for (;;) {

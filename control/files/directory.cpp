@@ -12,8 +12,7 @@ constexpr std::uint16_t kAnswerSize = 64;  // 63 characters behind the fixed "DI
 
 void directory_command(Programmer& p) {
     Console& c = p.console;
-    clear_window(c, 0, 0, 24, 79);
-    set_cursor(c, 0, 0);
+    clear_screen(c);
     print(c, "This function will invoke COMMAND.COM in DOS boot drive\n\n");
     print(c, "DIR command format :\n");
     print(c, "                     [d:][path][filename][.ext][/P][/W]\n");

@@ -5,8 +5,7 @@ namespace control {
 void show_loaded_files(Programmer& p) {
     Console& c = p.console;
     const LoadedFileList& list = p.loaded_files;
-    clear_window(c, 0, 0, 24, 79);
-    set_cursor(c, 0, 0);
+    clear_screen(c);
     print(c, "Start   End          File name\n");
     // Slots no load has filled yet are listed too, as 0000---0000 with no name.
     std::uint16_t slot = oldest_slot(list);

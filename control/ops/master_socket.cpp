@@ -36,11 +36,6 @@ void power_down(Programmer& p) {
     card_idle(p.card);
 }
 
-void clear_screen(Console& c) {
-    clear_window(c, 0, 0, 24, 79);
-    set_cursor(c, 0, 0);
-}
-
 bool printable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
 
 // The dump's lines: addresses equal to the zone's buffer addresses, widened to whole lines of

@@ -91,8 +91,7 @@ bool ScreenReport::difference(std::uint32_t earlier, std::uint32_t device_addres
     Console& c = p_.console;
     if (earlier == 0) {
         beep3(c);
-        clear_window(c, 0, 0, 24, 79);
-        set_cursor(c, 0, 0);
+        clear_screen(c);
         print(c, "Error at following address :\n");
         print(c, "Press <ESC> to terminate display\n");
         print(c, "--------------------------------\n");

@@ -53,6 +53,11 @@ void clear_window(Console& c, int top, int left, int bottom, int right) {
     c.screen.scroll_up(top, left, bottom, right, 0);
 }
 
+void clear_screen(Console& c) {
+    clear_window(c, 0, 0, 24, 79);
+    set_cursor(c, 0, 0);
+}
+
 void scroll_window_up(Console& c, int top, int left, int bottom, int right) {
     c.screen.scroll_up(top, left, bottom, right, 1);
 }

@@ -21,6 +21,8 @@ struct Console {
 
 void set_cursor(Console& c, int row, int column);
 void clear_window(Console& c, int top, int left, int bottom, int right);
+// The whole screen blank, the cursor at its top left.
+void clear_screen(Console& c);
 void scroll_window_up(Console& c, int top, int left, int bottom, int right);
 void scroll_window_down(Console& c, int top, int left, int bottom, int right);
 void draw_single_frame(Console& c, int top, int left, int bottom, int right);

@@ -67,8 +67,7 @@ void write_error_line(const std::string& text) {
 // Before the main screen: the programming passes that the last run left cut short, once.
 void show_interrupted_passes(Programmer& p, const std::vector<std::string>& lines) {
     Console& c = p.console;
-    clear_window(c, 0, 0, 24, 79);
-    set_cursor(c, 0, 0);
+    clear_screen(c);
     print(c, "A programming pass was interrupted when the program last ended:\n\n");
     for (const std::string& line : lines) print(c, "  %s\n", line);
     print(c, "\nThe chips may be partly programmed: program them again or erase them.\n");

@@ -18,6 +18,7 @@
 #include "platform/guarded_port_io.h"
 #include "platform/signal_watcher.h"
 #include "sim/head/headed_card.h"
+#include "platform/idle_services.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,11 +26,6 @@ using namespace control;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct NoTerminal : platform::TerminalHandover {
-    void release() override {}
-    void reclaim() override {}
-};
 
 // Tells the test, once, that the pass has been giving program pulses for a while.
 class Announcer : public platform::PortIo {
@@ -83,7 +79,7 @@ class Announcer : public platform::PortIo {
     test_support::RecordingCommandInterpreter interpreter;
     test_support::RecordingLauncher launcher;
     test_support::RecordingPrinter printer;
-    NoTerminal terminal;
+    platform::IdleTerminal terminal;
     PassKeeper keeper(card.get(), terminal);
     platform::Platform machine{screen,      keys,     clock,   *guarded,
                                interpreter, launcher, printer, &keeper};

@@ -14,6 +14,7 @@
 #include "control/core/main_menu.h"
 #include "control/ops/programming.h"
 #include "sim/head/headed_card.h"
+#include "platform/idle_services.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,11 +22,6 @@ using namespace control;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct NoTerminal : platform::TerminalHandover {
-    void release() override {}
-    void reclaim() override {}
-};
 
 std::unique_ptr<sim::Head> new_head(const fs::path& dir) {
     std::string error;
@@ -50,7 +46,7 @@ struct HeadBench {
     test_support::RecordingCommandInterpreter command_interpreter;
     test_support::RecordingLauncher launcher;
     test_support::RecordingPrinter printer;
-    NoTerminal terminal;
+    platform::IdleTerminal terminal;
     PassKeeper keeper{&card, terminal};
     platform::Platform platform{screen,   keys,    clock,  card, command_interpreter,
                                 launcher, printer, &keeper};
