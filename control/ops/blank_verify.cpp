@@ -44,7 +44,7 @@ using Pass = int (*)(Programmer&, OperationReport&);
 // result column.
 int run_check(Programmer& p, OperationReport& report, Phase phase, Pass pass) {
     report.phase_started(phase, zone_span(p));
-    PassGuard guard(p, PassKind::Reading);
+    PassGuard guard(p, PassKind::Reading, report);
     vcc_on(p.card);
     delay_ms(p.console, 200);
     const int r = pass(p, report);

@@ -85,7 +85,7 @@ void read_zone(Programmer& p, OperationReport& report) {
 
 void run_read(Programmer& p, OperationReport& report) {
     report.phase_started(Phase::read, zone_span(p));
-    PassGuard guard(p, PassKind::Reading);
+    PassGuard guard(p, PassKind::Reading, report);
     power_up(p);
     read_zone(p, report);
     power_down(p);
@@ -97,7 +97,7 @@ void run_read(Programmer& p, OperationReport& report) {
 std::uint32_t run_compare(Programmer& p, OperationReport& report) {
     const ZoneSpan span = zone_span(p);
     report.phase_started(Phase::compare, span);
-    PassGuard guard(p, PassKind::Reading);
+    PassGuard guard(p, PassKind::Reading, report);
     power_up(p);
     CycleContext ctx = cycle_context(p);
     // 32 bits: a 16-bit count of 65,536 differences would wrap to none and report "Ok".
@@ -144,7 +144,7 @@ void display_operation(Programmer& p) {
     const DumpRange range = dump_range(p);
 
     CycleContext ctx = cycle_context(p);
-    PassGuard pass(p, PassKind::Reading);
+    PassGuard pass(p, PassKind::Reading, silent_report());
     power_up(p);
     begin_read_pass(ctx, range.first);
     std::uint32_t address = range.first;

@@ -4,6 +4,7 @@
 // the operation window, the command line as a progress bar and result lines.
 
 #include <cstdint>
+#include <string>
 
 #include "control/catalogue/target_zone.h"
 #include "control/ops/device_pass.h"
@@ -39,6 +40,9 @@ class OperationReport {
                             std::uint8_t device_byte, std::uint32_t buffer_position,
                             std::uint8_t buffer_byte) = 0;
     virtual void compare_done(std::uint32_t differences, const ZoneSpan& span) = 0;
+    // The simulated head could not keep what a programming pass left in the chips: the
+    // outcome just reported is not what the head holds.
+    virtual void head_not_saved(const std::string& problem) { (void)problem; }
 };
 
 // Reports nothing: for a pass run on its own.

@@ -1,20 +1,11 @@
 #include "control/ops/pass_guard.h"
 
-#include <algorithm>
-
-#include "control/catalogue/sub_menu_window.h"
 #include "control/ops/device_pass.h"
 
 namespace control {
 
-namespace {
-
-constexpr int kNotSavedRow = 20;  // below the per-socket result lines
-constexpr std::size_t kWindowText = 38;
-
-}  // namespace
-
-PassGuard::PassGuard(Programmer& p, PassKind kind) : p_(p), kind_(kind) {
+PassGuard::PassGuard(Programmer& p, PassKind kind, OperationReport& report)
+    : p_(p), kind_(kind), report_(report) {
     platform::DevicePassWatch* watch = p.platform.passes;
     if (!watch) return;
     const unsigned working = working_sockets(p);
@@ -32,15 +23,7 @@ void PassGuard::end() {
     const std::string problem = p_.platform.passes->pass_ends();
     // A reading pass changed no chip; only a programming pass's outcome can be belied.
     if (problem.empty() || kind_ != PassKind::Programming) return;
-    // The chips in the head are not what the outcome above reported. The reason's last part
-    // ("No space left on device") is what fits.
-    const std::size_t colon = problem.rfind(": ");
-    std::string reason = colon == std::string::npos ? problem : problem.substr(colon + 2);
-    reason.resize(std::min(reason.size(), kWindowText));
-    Console& c = p_.console;
-    print_at(c, kNotSavedRow, kSubMenuTextColumn, "%s", "Simulated head not saved !");
-    print_at(c, kNotSavedRow + 1, kSubMenuTextColumn, "%s", reason);
-    beep3(c);
+    report_.head_not_saved(problem);
 }
 
 }  // namespace control

@@ -195,7 +195,7 @@ int program_zone(Programmer& p, OperationReport& report) {
 
 int run_program(Programmer& p, OperationReport& report, bool blank_check) {
     // From the first supply switched on to the card at rest after the verify.
-    PassGuard guard(p, PassKind::Programming);
+    PassGuard guard(p, PassKind::Programming, report);
     if (blank_check && !blank_check_first(p, report)) return 1;
     program_at_programming_vcc(p, report);
     verify_programmed(p, report);

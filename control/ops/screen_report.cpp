@@ -1,5 +1,7 @@
 #include "control/ops/screen_report.h"
 
+#include <algorithm>
+
 #include "control/catalogue/panels.h"
 #include "control/catalogue/sub_menu_window.h"
 #include "control/ops/operation_screen.h"
@@ -10,6 +12,8 @@ namespace control {
 namespace {
 
 constexpr std::int16_t kListingPauseMs = 1000;  // before a full-screen listing scrolls away
+constexpr int kNotSavedRow = 20;                // below the per-socket result lines
+constexpr std::size_t kWindowText = 38;
 
 std::string_view progress_message(Phase phase) {
     switch (phase) {
@@ -112,6 +116,17 @@ void ScreenReport::compare_done(std::uint32_t differences, const ZoneSpan& span)
     if (span.cut) print(c, kZoneCutNote, span.device_last);
     print(c, "\n\nPress any key to back to main menu\n");
     wait_any_key(c);
+}
+
+void ScreenReport::head_not_saved(const std::string& problem) {
+    // The reason's last part ("No space left on device") is what fits the window.
+    const std::size_t colon = problem.rfind(": ");
+    std::string reason = colon == std::string::npos ? problem : problem.substr(colon + 2);
+    reason.resize(std::min(reason.size(), kWindowText));
+    Console& c = p_.console;
+    print_at(c, kNotSavedRow, kSubMenuTextColumn, "%s", "Simulated head not saved !");
+    print_at(c, kNotSavedRow + 1, kSubMenuTextColumn, "%s", reason);
+    beep3(c);
 }
 
 }  // namespace control

@@ -27,6 +27,7 @@ class ScreenReport : public OperationReport {
     bool difference(std::uint32_t earlier, std::uint32_t device_address, std::uint8_t device_byte,
                     std::uint32_t buffer_position, std::uint8_t buffer_byte) override;
     void compare_done(std::uint32_t differences, const ZoneSpan& span) override;
+    void head_not_saved(const std::string& problem) override;
 
   private:
     Programmer& p_;
