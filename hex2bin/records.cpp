@@ -1,5 +1,6 @@
 #include "hex2bin/records.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -10,15 +11,6 @@
 namespace records {
 
 namespace {
-
-// True when `text` is nothing but pairs of hexadecimal digits, at least `pairs` of them.
-bool hex_pairs_only(std::string_view text, std::size_t pairs) {
-    if (text.size() % 2 != 0 || text.size() < 2 * pairs) return false;
-    for (char c : text) {
-        if (hex_digit(c) < 0) return false;
-    }
-    return true;
-}
 
 // Upper-case hexadecimal, at least `width` digits.
 std::string hex_text(std::uint64_t value, int width = 4) {
@@ -178,17 +170,20 @@ bool load_s_records(RecordLineReader& lines, StrictLoad& load) {
 }  // namespace
 
 std::optional<RecordFormat> detect_record_format(std::string_view text) {
+    // A first line of plain text that starts as a record is taken as one even when it is
+    // damaged, so that the loader names its fault instead of the text being taken for a binary.
+    const auto printable = [](std::string_view line) {
+        return std::all_of(line.begin(), line.end(),
+                           [](char c) { return c >= 0x20 && c <= 0x7E; });
+    };
     RecordLineReader lines(text);
     for (std::string_view line; lines.next(line);) {
         const std::string_view record = trim_blanks(line);
         if (record.empty()) continue;
-        if (record[0] == ':' && hex_pairs_only(record.substr(1), 5)) {
-            return RecordFormat::intel_hex;
-        }
-        if (record.size() >= 2 && record[0] == 'S' && record[1] >= '0' && record[1] <= '9' &&
-            hex_pairs_only(record.substr(2), 1)) {
+        if (!printable(record)) return std::nullopt;
+        if (record[0] == ':') return RecordFormat::intel_hex;
+        if (record.size() >= 2 && record[0] == 'S' && record[1] >= '0' && record[1] <= '9')
             return RecordFormat::motorola_s;
-        }
         return std::nullopt;
     }
     return std::nullopt;

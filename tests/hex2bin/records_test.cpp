@@ -56,10 +56,12 @@ TEST(DetectRecordFormat, FromTheFirstNonBlankLine) {
         {"\n\n", std::nullopt},
         {std::string("\x02\x00\xFF:", 4), std::nullopt},
         {"Some text\n" + intel_record(0, 0, {1}), std::nullopt},
-        {":1000000G0102\n", std::nullopt},
-        {":0000\n", std::nullopt},
-        {"S1ABC\n", std::nullopt},
+        // Text that starts as a record is one, however damaged: the loader names the line.
+        {":1000000G0102\n", RecordFormat::intel_hex},
+        {":0000\n", RecordFormat::intel_hex},
+        {"S1ABC\n", RecordFormat::motorola_s},
         {"SX0300\n", std::nullopt},
+        {std::string(":10\x01\x02\n", 6), std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(detect_record_format(c.text), c.format) << testing::PrintToString(c.text);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "hex2bin/records.h"
+#include "platform/file_open.h"
 
 namespace control {
 
@@ -21,33 +22,27 @@ std::string hex(std::uint32_t value, int digits = 4) {
     return text;
 }
 
-// The whole file; false with `error` set (the system's reason) when it cannot be read.
+// More than any 64 KB image needs in any of the forms, so that a device that never ends
+// (/dev/zero) is refused instead of filling the memory.
+constexpr std::size_t kLargestFile = 16u << 20;
+
+// The whole file, opened without blocking: a FIFO or a socket is refused, not waited on; a
+// character device is read as far as it gives. False with `error` set when it cannot be read.
 bool read_whole(const std::string& name, std::string& contents, std::string& error) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    const platform::OpenedFile file =
+        platform::open_for_reading(name, platform::Links::Follow, /*devices=*/true);
+    if (file.fd < 0) {
+        error = name + ": " + file.reason();
+        return false;
+    }
+    if (!platform::read_and_close(file.fd, contents, kLargestFile + 1)) {
         error = name + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        error = name + ": is a directory";
+    if (contents.size() > kLargestFile) {
+        error = name + ": larger than " + std::to_string(kLargestFile >> 20) + " MB";
         return false;
     }
-    contents.clear();
-    char block[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = name + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        contents.append(block, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
     return true;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "control/card/cycles.h"
@@ -329,6 +331,16 @@ TEST(Commands, RefusedWithAReasonAndNoChipTouched) {
          {"program", "--offset", "FF80", "fw.bin"},
          3,
          "fw.bin: 256 bytes from buffer address FF80 run past the buffer's last address FFFF"},
+        {"a FIFO, refused without waiting for a writer",
+         Model::Four,
+         {"program", "fifo.bin"},
+         3,
+         "eprom4: fifo.bin: a FIFO, not a file"},
+        {"a device that never ends",
+         Model::Four,
+         {"verify", "/dev/zero"},
+         3,
+         "eprom4: /dev/zero: larger than 16 MB"},
         {"file that cannot be written",
          Model::Four,
          {"read", "no/such/dir.bin"},
@@ -345,6 +357,7 @@ TEST(Commands, RefusedWithAReasonAndNoChipTouched) {
                     ":0400000001020304F2\n:0400040005060708DE\nhello\n:00000001FF\n");
         // A 04 record moves the data above 64 KB, where no buffer address takes it.
         b.dir.write("high.hex", ":020000040001F9\n:0400000001020304F2\n:00000001FF\n");
+        ASSERT_EQ(::mkfifo((b.dir.path() / "fifo.bin").c_str(), 0600), 0);
         const CommandRun r = b.run(k.args);
         EXPECT_EQ(r.status, k.status);
         EXPECT_NE(r.err.find(k.reason), std::string::npos) << r.err;
