@@ -12,7 +12,7 @@
 
 #include "hex2bin/hex_image.h"
 #include "hex2bin/readers.h"
-#include "hex2bin/record_lines.h"
+#include "records/record_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -8,7 +8,7 @@
 
 #include "hex2bin/hex_image.h"
 #include "hex2bin/readers.h"
-#include "hex2bin/record_lines.h"
+#include "records/record_lines.h"
 
 namespace hex2bin {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "hex2bin/hex_digits.h"
+#include "records/hex_digits.h"
 
 namespace hex2bin {
 

@@ -1,7 +1,7 @@
 #include <array>
 
 #include "hex2bin/readers.h"
-#include "hex2bin/record_syntax.h"
+#include "records/record_syntax.h"
 
 namespace hex2bin {
 

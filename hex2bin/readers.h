@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "hex2bin/hex_image.h"
-#include "hex2bin/record_lines.h"
+#include "records/record_lines.h"
 
 namespace hex2bin {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sim/records.h"
+#include "sim/card_log.h"
 
 namespace sim {
 

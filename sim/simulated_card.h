@@ -11,9 +11,9 @@
 #include "platform/bios_clock.h"
 #include "platform/port_io.h"
 #include "platform/socket_occupancy.h"
+#include "sim/card_log.h"
 #include "sim/card_observer.h"
 #include "sim/pins.h"
-#include "sim/records.h"
 #include "sim/socket_device.h"
 
 namespace sim {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "sim/card_log.h"
 #include "sim/pins.h"
-#include "sim/records.h"
 
 namespace sim {
 

@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_rig.h"
 #include "control/card/delay.h"
 #include "control/catalogue/derived_parameters.h"
 #include "control/ops/device_pass.h"
 #include "control/ops/programming.h"
-#include "bench/support/bench_rig.h"
+#include "control/screen/operation_keys.h"
 
 using namespace control;
 

@@ -9,7 +9,7 @@
 
 #include "control/card/card.h"
 #include "control/card/program_algorithm.h"
-#include "control/core/console/timing.h"
+#include "control/timing/timing.h"
 
 namespace control {
 

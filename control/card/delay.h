@@ -2,7 +2,7 @@
 // The four fixed delays of the card. Each lasts at least its length on every clock (a deadline
 // on the real clock, exactly its length on the virtual one), so nothing needs calibrating.
 
-#include "control/core/console/timing.h"
+#include "control/timing/timing.h"
 
 namespace control {
 

@@ -3,8 +3,9 @@
 // and the card's latch bits for the selected device.
 
 #include "control/card/card.h"
-#include "control/catalogue/selection.h"
-#include "control/catalogue/target_zone.h"
+#include "control/catalogue/device_catalogue.h"
+#include "control/core/selection.h"
+#include "control/core/target_zone.h"
 
 namespace control {
 

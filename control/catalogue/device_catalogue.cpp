@@ -42,8 +42,10 @@ constexpr std::array<DeviceType, 10> kNsCmosTypes{{
 }  // namespace
 
 const std::array<std::string_view, kFamilyCount> PrefixName{"27/27C", "87C", "NMC27C"};
-const std::array<std::uint16_t, kFamilyCount> TypeCount{13, 2, 10};
 const std::array<std::string_view, 4> VoltageName{"12.5V", "13.0V", "21V", "25V"};
+
+static_assert(TypeCount[0] == kGeneralTypes.size() && TypeCount[1] == kAddressLatchedTypes.size() &&
+              TypeCount[2] == kNsCmosTypes.size());
 
 std::span<const DeviceType> TypeTable(Prefix family) {
     switch (family) {

@@ -3,8 +3,8 @@
 // window beside the main menu, takes any number of choices, shows each at once in the status
 // panel and on the card, and closes on carriage return, line feed or escape.
 
-#include "control/catalogue/selection.h"
 #include "control/core/programmer.h"
+#include "control/core/selection.h"
 
 namespace control {
 

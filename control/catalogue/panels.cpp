@@ -1,5 +1,7 @@
 #include "control/catalogue/panels.h"
 
+#include "control/catalogue/device_catalogue.h"
+
 namespace control {
 
 void draw_status_panel(Console& c, const Settings& settings, const SocketSet& sockets,

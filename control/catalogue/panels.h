@@ -2,9 +2,9 @@
 // The two framed panels at the top right of the main screen: the configuration (rows 0-4)
 // and the target zone against the device addresses (rows 5-9).
 
-#include "control/catalogue/selection.h"
-#include "control/catalogue/target_zone.h"
-#include "control/core/console/console.h"
+#include "control/console/console.h"
+#include "control/core/selection.h"
+#include "control/core/target_zone.h"
 
 namespace control {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "control/core/console/console.h"
+#include "control/console/console.h"
 
 namespace control {
 

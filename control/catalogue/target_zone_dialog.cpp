@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "control/catalogue/device_catalogue.h"
 #include "control/catalogue/panels.h"
 #include "control/catalogue/sub_menu_window.h"
 

@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "control/card/card.h"
-#include "control/catalogue/selection.h"
-#include "control/catalogue/target_zone.h"
-#include "control/core/console/console.h"
-#include "control/core/console/timing.h"
+#include "control/console/console.h"
+#include "control/core/loaded_file_list.h"
 #include "control/core/model.h"
-#include "control/files/loaded_file_list.h"
-#include "control/ops/socket_results.h"
+#include "control/core/selection.h"
+#include "control/core/socket_results.h"
+#include "control/core/target_zone.h"
+#include "control/timing/timing.h"
 #include "platform/platform.h"
 
 namespace control {

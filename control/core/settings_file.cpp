@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "control/core/console/format.h"
+#include "control/console/format.h"
 #include "platform/file_open.h"
 
 namespace control {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "control/catalogue/selection.h"
+#include "control/core/selection.h"
 
 namespace control {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "control/core/console/console.h"
+#include "control/console/console.h"
 #include "control/core/programmer.h"
 
 namespace control {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "control/core/console/console.h"
+#include "control/console/console.h"
 #include "control/core/programmer.h"
 #include "platform/services.h"
 

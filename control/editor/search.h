@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/core/console/console.h"
+#include "control/console/console.h"
 #include "control/core/programmer.h"
 
 namespace control {

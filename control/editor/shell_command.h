@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/core/console/console.h"
+#include "control/console/console.h"
 #include "platform/services.h"
 
 namespace control {

@@ -1,9 +1,6 @@
 #include "control/ops/blank_verify.h"
 
-#include "control/catalogue/sub_menu_window.h"
 #include "control/ops/device_pass.h"
-#include "control/ops/operation_screen.h"
-#include "control/ops/screen_report.h"
 #include "control/ops/pass_guard.h"
 
 namespace control {
@@ -56,23 +53,6 @@ int run_check(Programmer& p, OperationReport& report, Phase phase, Pass pass) {
     return r;
 }
 
-struct CheckScreen {
-    std::string_view title;
-    std::string_view prompt;
-    int (*run)(Programmer&, OperationReport&);
-};
-
-void run_check_screen(Programmer& p, const CheckScreen& screen) {
-    Console& c = p.console;
-    open_sub_menu(c, screen.title);
-    ScreenReport report(p, kOperationTextBottom);
-    while (confirm_operation(c, screen.prompt)) {
-        report.start_run();
-        screen.run(p, report);
-    }
-    close_sub_menu(c);
-}
-
 }  // namespace
 
 int blank_check_zone(Programmer& p) { return check_zone(p, true, silent_report()); }
@@ -87,14 +67,6 @@ int run_blank_check(Programmer& p, OperationReport& report) {
 
 int run_verify(Programmer& p, OperationReport& report) {
     return run_check(p, report, Phase::verify, verify_zone);
-}
-
-void blank_check_operation(Programmer& p) {
-    run_check_screen(p, {"   BLANK CHECK EPROM:", "Ready to check (Y/<CR>)?", run_blank_check});
-}
-
-void verify_operation(Programmer& p) {
-    run_check_screen(p, {"   VERIFY with TARGET ZONE  ", "Ready to verify (Y/<CR>)?", run_verify});
 }
 
 }  // namespace control

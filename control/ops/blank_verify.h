@@ -1,5 +1,5 @@
 #pragma once
-// Blank check and verify of all working sockets in one pass, and their screens (keys B, V).
+// Blank check and verify of all working sockets in one pass (keys B, V).
 
 #include "control/core/programmer.h"
 #include "control/ops/operation_report.h"
@@ -19,8 +19,5 @@ int verify_zone(Programmer& p, OperationReport& report);
 // rest after it, then the outcome and the per-socket results. 0 when every working socket passed.
 int run_blank_check(Programmer& p, OperationReport& report);
 int run_verify(Programmer& p, OperationReport& report);
-
-void blank_check_operation(Programmer& p);  // key B
-void verify_operation(Programmer& p);       // key V
 
 }  // namespace control

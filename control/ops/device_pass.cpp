@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "control/catalogue/device_catalogue.h"
+
 namespace control {
 
 CycleContext cycle_context(Programmer& p) {

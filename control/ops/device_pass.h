@@ -3,6 +3,7 @@
 // target zone that fits the device, and the gang's working sockets.
 
 #include <cstdint>
+#include <string_view>
 
 #include "control/card/cycles.h"
 #include "control/core/programmer.h"
@@ -23,6 +24,8 @@ struct ZoneSpan {
     std::uint32_t device_last = 0;  // the device's last address
 };
 ZoneSpan zone_span(const TargetZone& zone, std::uint32_t device_size);
+// The note that a pass stopped there, on the outcome line or as a line of a full-screen listing.
+constexpr std::string_view kZoneCutNote = "Zone cut at %04lX";
 ZoneSpan zone_span(const Programmer& p);
 
 // Sockets 1 to working_count take part in a gang pass, whichever is the master.

@@ -2,11 +2,10 @@
 
 #include <array>
 
+#include "control/catalogue/device_catalogue.h"
 #include "control/catalogue/panels.h"
 #include "control/catalogue/sub_menu_window.h"
 #include "control/ops/device_pass.h"
-#include "control/ops/operation_screen.h"
-#include "control/ops/screen_report.h"
 #include "control/ops/pass_guard.h"
 
 namespace control {
@@ -15,7 +14,6 @@ namespace {
 
 constexpr std::int16_t kSettleMs = 200;
 constexpr std::int16_t kReadingPauseMs = 1000;  // before a full-screen listing scrolls away
-constexpr int kMasterProgressBottom = 16;
 constexpr int kDumpBytesPerLine = 16;
 
 // The master socket's byte at the current address, inside the family-1 byte bracket.
@@ -123,17 +121,6 @@ std::uint32_t run_compare(Programmer& p, OperationReport& report) {
     return differences;
 }
 
-void read_operation(Programmer& p) {
-    Console& c = p.console;
-    open_sub_menu(c, "   READ  to TARGET ZONE  ");
-    ScreenReport report(p, kMasterProgressBottom);
-    while (confirm_operation(c, "Ready to read (Y/<CR>)?")) {
-        report.start_run();
-        run_read(p, report);
-    }
-    close_sub_menu(c);
-}
-
 void display_operation(Programmer& p) {
     Console& c = p.console;
     clear_screen(c);
@@ -171,18 +158,6 @@ void display_operation(Programmer& p) {
     print(c, "\n");
     print(c, "Press any key to continue");
     wait_any_key(c);
-}
-
-void compare_operation(Programmer& p) {
-    Console& c = p.console;
-    open_sub_menu(c, "   COMPARE with TARGET ZONE  ");
-    ScreenReport report(p, kMasterProgressBottom);
-    while (confirm_operation(c, "Ready to compare (Y/<CR>)?")) {
-        report.start_run();
-        // After a list of differences the operation goes back to the main menu.
-        if (run_compare(p, report) != 0) break;
-    }
-    close_sub_menu(c);
 }
 
 }  // namespace control

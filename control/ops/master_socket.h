@@ -17,8 +17,6 @@ void read_zone(Programmer& p, OperationReport& report);
 void run_read(Programmer& p, OperationReport& report);
 std::uint32_t run_compare(Programmer& p, OperationReport& report);
 
-void read_operation(Programmer& p);     // key R
 void display_operation(Programmer& p);  // key D; the main menu redraws afterwards
-void compare_operation(Programmer& p);  // key C; the main menu redraws afterwards
 
 }  // namespace control

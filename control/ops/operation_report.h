@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "control/catalogue/target_zone.h"
+#include "control/core/socket_results.h"
+#include "control/core/target_zone.h"
 #include "control/ops/device_pass.h"
-#include "control/ops/socket_results.h"
 
 namespace control {
 

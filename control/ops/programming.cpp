@@ -2,13 +2,10 @@
 
 #include <array>
 
-#include "control/catalogue/sub_menu_window.h"
 #include "control/ops/blank_verify.h"
 #include "control/ops/device_pass.h"
-#include "control/ops/operation_screen.h"
-#include "control/ops/screen_report.h"
-#include "platform/timed_pass.h"
 #include "control/ops/pass_guard.h"
+#include "platform/timed_pass.h"
 
 namespace control {
 
@@ -132,16 +129,7 @@ bool blank_check_first(Programmer& p, OperationReport& report) {
     return true;
 }
 
-constexpr std::string_view kProgramPrompt = "Ready to program (Y/<CR>)?";
-
 }  // namespace
-
-std::string with_long_pulses(std::string_view outcome, std::uint32_t long_pulses) {
-    std::string text(outcome);
-    if (long_pulses != 0)
-        text += format(long_pulses == 1 ? ", %lu long pulse" : ", %lu long pulses", long_pulses);
-    return text;
-}
 
 void program_byte_normal(CycleContext& ctx, SocketResults& results, unsigned working,
                          std::uint32_t address, std::uint8_t byte) {
@@ -202,26 +190,5 @@ int run_program(Programmer& p, OperationReport& report, bool blank_check) {
     return any_failed(p.results, working_sockets(p)) ? 1 : 0;
 }
 
-void program_operation(Programmer& p) {
-    Console& c = p.console;
-    open_sub_menu(c, "   PROGRAM EPROM  :");
-    ScreenReport report(p, kOperationTextBottom);
-    while (confirm_operation(c, kProgramPrompt)) {
-        report.start_run();
-        run_program(p, report, false);
-    }
-    close_sub_menu(c);
-}
-
-void blank_program_operation(Programmer& p) {
-    Console& c = p.console;
-    open_sub_menu(c, "   BLANK CHECK,PROGRAM EPROM  :");
-    ScreenReport report(p, kOperationTextBottom);
-    while (confirm_operation(c, kProgramPrompt)) {
-        report.start_run();
-        run_program(p, report, true);
-    }
-    close_sub_menu(c);
-}
 
 }  // namespace control

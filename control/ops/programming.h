@@ -38,11 +38,4 @@ int program_zone(Programmer& p, OperationReport& report);
 // is programmed when no working socket is blank. 0 when every working socket verified.
 int run_program(Programmer& p, OperationReport& report, bool blank_check);
 
-// The outcome line after programming: the text, and the count of pulses that ran more than a
-// tenth over their length when there were any ("All ok, 3 long pulses").
-std::string with_long_pulses(std::string_view outcome, std::uint32_t long_pulses);
-
-void program_operation(Programmer& p);        // key P
-void blank_program_operation(Programmer& p);  // key A
-
 }  // namespace control

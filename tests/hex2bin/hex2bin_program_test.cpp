@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "program_run.h"
-#include "record_text.h"
+#include "tests/records/record_text.h"
 
 using namespace program_test;
 using namespace hex2bin_test;

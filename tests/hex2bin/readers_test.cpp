@@ -8,9 +8,9 @@
 
 #include "hex2bin/hex_image.h"
 #include "hex2bin/readers.h"
-#include "hex2bin/record_lines.h"
 #include "program_run.h"
-#include "record_text.h"
+#include "records/record_lines.h"
+#include "tests/records/record_text.h"
 
 using namespace hex2bin;
 using namespace hex2bin_test;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/core/console/console.h"
+#include "control/console/console.h"
 
 using namespace control;
 

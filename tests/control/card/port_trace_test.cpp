@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "control/ops/programming.h"
+#include "control/screen/operation_keys.h"
 #include "sim/trace/pin_trace.h"
 #include "tests/control/ops/ops_bench.h"
 #include "tests/support/chips.h"

@@ -12,13 +12,14 @@
 #include <string>
 
 #include "control/card/card.h"
-#include "control/core/main/pass_keeper.h"
-#include "control/core/main_menu.h"
+#include "control/main/pass_keeper.h"
 #include "control/ops/programming.h"
+#include "control/screen/main_menu.h"
+#include "control/screen/operation_keys.h"
 #include "platform/guarded_port_io.h"
+#include "platform/idle_services.h"
 #include "platform/signal_watcher.h"
 #include "sim/head/headed_card.h"
-#include "platform/idle_services.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/core/main_menu.h"
+#include "control/screen/main_menu.h"
 #include "sim/simulated_card.h"
 #include "tests/support/bench.h"
 

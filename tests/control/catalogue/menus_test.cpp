@@ -5,7 +5,7 @@
 #include "control/catalogue/derived_parameters.h"
 #include "control/catalogue/panels.h"
 #include "control/catalogue/target_zone_dialog.h"
-#include "control/core/main_menu.h"
+#include "control/screen/main_menu.h"
 #include "tests/support/bench.h"
 
 using namespace control;

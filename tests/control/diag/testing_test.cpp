@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "control/catalogue/derived_parameters.h"
-#include "control/core/main_menu.h"
+#include "control/screen/main_menu.h"
 #include "sim/simulated_card.h"
 #include "tests/support/bench.h"
 #include "tests/support/chips.h"

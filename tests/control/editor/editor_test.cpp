@@ -4,10 +4,10 @@
 
 #include <regex>
 
-#include "control/core/main_menu.h"
 #include "control/editor/listing.h"
 #include "control/editor/search.h"
 #include "control/editor/shell_command.h"
+#include "control/screen/main_menu.h"
 #include "tests/support/bench.h"
 
 using namespace control;

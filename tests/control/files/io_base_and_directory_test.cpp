@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "control/core/main_menu.h"
 #include "control/files/directory.h"
 #include "control/files/io_base_screen.h"
+#include "control/screen/main_menu.h"
 #include "tests/support/bench.h"
 
 using namespace control;

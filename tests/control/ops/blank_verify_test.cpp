@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "control/ops/operation_screen.h"
+#include "control/screen/operation_keys.h"
+#include "control/screen/operation_screen.h"
 #include "tests/control/ops/ops_bench.h"
 
 using namespace control;

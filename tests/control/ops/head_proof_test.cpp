@@ -5,9 +5,11 @@
 
 #include <optional>
 
+#include "control/catalogue/device_catalogue.h"
 #include "control/ops/blank_verify.h"
 #include "control/ops/master_socket.h"
 #include "control/ops/programming.h"
+#include "control/screen/operation_keys.h"
 #include "tests/control/ops/ops_bench.h"
 #include "tests/support/chips.h"
 

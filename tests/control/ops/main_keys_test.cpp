@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/core/main_menu.h"
+#include "control/screen/main_menu.h"
 #include "tests/control/ops/ops_bench.h"
 
 using namespace control;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control/ops/blank_verify.h"
+#include "control/screen/operation_keys.h"
 #include "tests/control/ops/ops_bench.h"
 
 using namespace control;

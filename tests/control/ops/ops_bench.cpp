@@ -1,8 +1,8 @@
 #include "tests/control/ops/ops_bench.h"
 
-#include "control/catalogue/derived_parameters.h"
 #include "control/card/card.h"
-#include "control/core/console/format.h"
+#include "control/catalogue/derived_parameters.h"
+#include "control/console/format.h"
 
 namespace ops_test {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "control/core/main_menu.h"
+#include "control/screen/main_menu.h"
 #include "sim/socket_device.h"
 #include "tests/support/bench.h"
 

@@ -10,11 +10,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "control/core/main/pass_keeper.h"
-#include "control/core/main_menu.h"
+#include "control/main/pass_keeper.h"
 #include "control/ops/programming.h"
-#include "sim/head/headed_card.h"
+#include "control/screen/main_menu.h"
+#include "control/screen/operation_keys.h"
 #include "platform/idle_services.h"
+#include "sim/head/headed_card.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/temp_dir.h"
 

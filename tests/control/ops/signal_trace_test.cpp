@@ -6,8 +6,9 @@
 
 #include <optional>
 
-#include "control/core/console/timing.h"
 #include "control/ops/programming.h"
+#include "control/screen/operation_keys.h"
+#include "control/timing/timing.h"
 #include "platform/vcd_writer.h"
 #include "sim/trace/pin_trace.h"
 #include "tests/control/ops/ops_bench.h"

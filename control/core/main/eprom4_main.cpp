@@ -1,3 +1,0 @@
-#include "control/core/main/command_program.h"
-
-int main(int argc, char** argv) { return control::run_eprom(control::Model::Four, argc, argv); }
