@@ -313,7 +313,12 @@ void Terminal::hold_program_output() {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     write_all(STDOUT_FILENO, kHoldLine);
     wait_for_key_press(STDIN_FILENO);
-    write_all(STDOUT_FILENO, "\r\n");
+    // The output has been read: the shell's screen is left blank, as every way out leaves it.
+    const char* clear_sequence = tigetstr("clear");
+    if (clear_sequence != nullptr && clear_sequence != reinterpret_cast<const char*>(-1))
+        write_all(STDOUT_FILENO, clear_sequence);
+    else
+        write_all(STDOUT_FILENO, "\r\n");
     if (emergency.holding.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &shell);
 }
 

@@ -39,9 +39,13 @@ hold_line="Press any key to return to the editor . . ."
 # an empty prompt. The name takes a backslash between directories.
 start_program shell "$binary"
 expect_start_screen "MODEL: TP-404GS" || finish
-mkdir "$E2E_DIR/tools"
-printf '#!/bin/sh\necho "report: $*"\necho "its last line"\n' >"$E2E_DIR/tools/report"
-chmod +x "$E2E_DIR/tools/report"
+# make_report_tool: a small program in tools/ of the run's directory.
+make_report_tool() {
+    mkdir -p "$E2E_DIR/tools"
+    printf '#!/bin/sh\necho "report: $*"\necho "its last line"\n' >"$E2E_DIR/tools/report"
+    chmod +x "$E2E_DIR/tools/report"
+}
+make_report_tool
 keys 4 && wait_for_text "EDITING COMMAND SUMMARY" &&
     keys -l '. tools\report A B' && keys Enter && wait_for_text "$hold_line" && {
     [ "$(filled_rows | tail -3)" = "$(printf 'report: A B\nits last line\n%s' "$hold_line")" ] ||
@@ -53,8 +57,16 @@ keys 4 && wait_for_text "EDITING COMMAND SUMMARY" &&
         filled_rows | grep -qx '==\. tools\\report A B' || fail "the command line is gone"
     }
 }
+# Once the output was read, Q leaves nothing of it on the shell's screen.
+keys q && keys Enter && wait_for_row 24 "Select which function ?" && keys q && wait_for_exit && {
+    expect_status 0
+    [ -z "$(filled_rows)" ] || { fail "after Q the shell's screen holds:"; screen_text; }
+}
 # SIGTERM while the output is held: the terminal's settings are put back all the same.
-keys -l '. tools\report' && keys Enter && wait_for_text "$hold_line" &&
+start_program held "$binary"
+make_report_tool
+expect_start_screen "MODEL: TP-404GS" && keys 4 && wait_for_text "EDITING COMMAND SUMMARY" &&
+    keys -l '. tools\report' && keys Enter && wait_for_text "$hold_line" &&
     kill -TERM "$(pgrep -P "$(pane_flag pane_pid)")" && wait_for_exit && {
     expect_status 143
     expect_terminal_restored
