@@ -24,7 +24,7 @@ check-build: packages
 	cmake --build build-check -j $(JOBS)
 
 test: check-build
-	ctest --test-dir build-check --output-on-failure -j $(JOBS)
+	cd build-check && ctest --output-on-failure -j $(JOBS)
 
 bench: packages
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DEPROM_TESTS=OFF -DEPROM_BENCH=ON
