@@ -595,11 +595,12 @@ void Head::remove_stale_files() const {
     std::set<std::string> named;
     for (const Socket& s : sockets_) named.insert(s.file);
     std::error_code ec;
-    for (const auto& item : fs::directory_iterator(dir_, ec)) {
-        const std::string name = item.path().filename().string();
+    std::vector<std::string> names;
+    directory_names(dir_, names);  // what could not be listed is left for the next save
+    for (const std::string& name : names) {
         const bool stale = (is_contents_file_name(name) && !named.contains(name)) ||
                            name == std::string(kDescriptionFile) + kTempSuffix;
-        if (stale) fs::remove(item.path(), ec);
+        if (stale) fs::remove(dir_ / name, ec);
     }
 }
 
