@@ -1,7 +1,8 @@
-# The two set-up commands: `make run` and `make test`.
+# The two set-up commands: `make run` and `make test`. JOBS compile jobs at once (one for each
+# core); a test file takes up to about 450 MB to compile, so `make JOBS=1 test` on a small PC.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all packages build run run1 test check-build bench clean install package
+.PHONY: all packages build run run1 test check-build test-i386 bench clean install package
 
 all: build
 
@@ -26,12 +27,22 @@ check-build: packages
 test: check-build
 	cd build-check && ctest --output-on-failure -j $(JOBS)
 
+# The tests built and run as 32-bit x86 programs on a 64-bit x86 Debian machine (gcc -m32 and
+# the i386 libraries), as CI runs them: the PCs that still have ISA slots are mostly such. The
+# Debian package test stays with `make test` (a package is made on the machine it is for).
+test-i386: packages
+	@tools/setup/install-packages tools/setup/packages-i386
+	cmake -S . -B build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DCMAKE_BUILD_TYPE=Debug \
+	    -DEPROM_SANITIZE=ON -DEPROM_TESTS=ON
+	cmake --build build-i386 -j $(JOBS)
+	ctest --test-dir build-i386 --output-on-failure -j $(JOBS) --label-exclude native-package
+
 bench: packages
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DEPROM_TESTS=OFF -DEPROM_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 
 clean:
-	rm -rf build build-check build-fuzz build-bench
+	rm -rf build build-check build-i386 build-fuzz build-bench
 
 # Programs and manual pages under $(DESTDIR)$(PREFIX); the Debian package into build/.
 PREFIX ?= /usr/local

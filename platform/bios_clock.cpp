@@ -3,9 +3,11 @@
 namespace platform {
 
 std::uint32_t ticks_at(std::uint64_t ns) {
-    // ticks = ns * 18.2065 / 1e9, exact in integers: ns * 182065 / 1e13.
-    unsigned __int128 scaled = static_cast<unsigned __int128>(ns) * 182065u;
-    return static_cast<std::uint32_t>(scaled / 10000000000000ull);
+    // ticks = ns * 18.2065 / 1e9, exact in integers: ns * 182065 / 1e13, taken in two parts
+    // so that no product passes 64 bits (the remainder's product stays below 1.9e18).
+    constexpr std::uint64_t kScale = 10000000000000ull;
+    const std::uint64_t whole = ns / kScale, rest = ns % kScale;
+    return static_cast<std::uint32_t>(whole * 182065u + rest * 182065u / kScale);
 }
 
 std::uint32_t RealBiosClock::read_ticks() {

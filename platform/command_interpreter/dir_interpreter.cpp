@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -168,13 +168,29 @@ std::optional<std::string> read_entries(const Place& place, std::vector<Entry>& 
         return "";
     }
     const bool show_hidden = place.pattern.front() == '.';
-    while (const dirent* d = ::readdir(dir)) {
+    // A failed look-up of a name ends the listing: a list that leaves out a file without a
+    // word, with a count and total that are wrong, would be believed.
+    auto fail = [&](int failed) {
+        ::closedir(dir);
+        entries.clear();
+        return failed == EACCES || failed == EPERM ? "Access denied" : "";
+    };
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (!d && errno != 0) return fail(errno);
+        if (!d) break;
         std::string name = d->d_name;
         if (name.front() == '.' && !show_hidden) continue;
         if (!dir_pattern_matches(place.pattern, name)) continue;
         std::string path = place.directory + "/" + name;
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) continue;
+        // A link that leads nowhere is listed as the link; a name gone since it was read is
+        // left out.
+        if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) continue;
+            return fail(errno);
+        }
         Entry e{name, S_ISDIR(st.st_mode), 0, st.st_mtime};
         if (!e.directory) e.size = static_cast<std::uintmax_t>(st.st_size);
         entries.push_back(std::move(e));
@@ -251,9 +267,10 @@ bool DirInterpreter::run(const std::string& command_line, Screen& screen, Keyboa
         return true;
     }
 
-    std::error_code ec;
-    std::filesystem::path shown = std::filesystem::canonical(place.directory, ec);
-    if (ec) return false;
+    char* resolved = ::realpath(place.directory.c_str(), nullptr);
+    if (!resolved) return false;
+    const std::string shown = resolved;
+    std::free(resolved);
     std::vector<Entry> entries;
     error = read_entries(place, entries);
     if (error && error->empty()) return false;
@@ -264,7 +281,7 @@ bool DirInterpreter::run(const std::string& command_line, Screen& screen, Keyboa
     }
 
     out.set_pause(request.pause);
-    out.line(" Directory of " + shown.string());
+    out.line(" Directory of " + shown);
     out.line("");
     std::size_t files = 0;
     std::uintmax_t bytes = 0;

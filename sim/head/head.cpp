@@ -1,10 +1,12 @@
 #include "sim/head/head.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -138,23 +140,29 @@ bool parse_sockets(const std::string& text, std::uint8_t& mask) {
     return mask != 0;
 }
 
-// The first chip file in `dir` (a head's data without its head.txt), or "".
-std::string first_chip_file(const fs::path& dir) {
-    std::error_code ec;
-    for (const auto& item : fs::directory_iterator(dir, ec)) {
-        const std::string name = item.path().filename().string();
-        if (is_chip_data_name(name)) return name;
+// The names in `dir` but "." and ".."; false with errno when it cannot be read. Through the
+// system's own calls, built for 64-bit sizes, times and inode numbers on every machine.
+bool directory_names(const fs::path& dir, std::vector<std::string>& names) {
+    names.clear();
+    DIR* stream = ::opendir(dir.c_str());
+    if (!stream) return false;
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
     }
-    return "";
+    const int failed = errno;
+    ::closedir(stream);
+    errno = failed;
+    return failed == 0;
 }
 
-// Whether `dir` holds anything but a lock file.
-bool holds_anything(const fs::path& dir) {
-    std::error_code ec;
-    for (const auto& item : fs::directory_iterator(dir, ec)) {
-        if (item.path().filename() != Head::kLockFile) return true;
-    }
-    return false;
+// Whether `path` names anything (a symbolic link too): 1 yes, 0 no such name, -1 the look-up
+// failed (errno set), which is never taken as an answer either way.
+int names_anything(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return 1;
+    return errno == ENOENT ? 0 : -1;
 }
 
 // head.txt, one socket block after the other; '#' starts a comment.
@@ -224,22 +232,34 @@ std::unique_ptr<Head> Head::open(const fs::path& dir, int sockets_if_new, std::s
     const std::string named = "the simulated head " + dir.string();
     const fs::path description = dir / kDescriptionFile;
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(dir, ec))) fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir)) {
-        error = named +
-                " cannot be created: " + (ec ? ec.message() : std::string("it is not a directory"));
+    if (names_anything(dir) == 0) fs::create_directories(dir, ec);
+    struct stat dir_st {};
+    const bool found = ::stat(dir.c_str(), &dir_st) == 0;
+    if (!found || !S_ISDIR(dir_st.st_mode)) {
+        const std::string why = found ? "it is not a directory" : errno_text();
+        error = named + " cannot be created: " + (ec ? ec.message() : why);
         return nullptr;
     }
     // A head is made only where nothing else lies: chip data without its head.txt is kept for
     // whoever can put it right, and somebody's own directory is left alone.
     auto refuse_foreign = [&] {
-        if (fs::exists(fs::symlink_status(description, ec))) return false;
-        if (const std::string chip_file = first_chip_file(dir); !chip_file.empty()) {
+        const int described = names_anything(description);
+        if (described == 1) return false;
+        std::vector<std::string> names;
+        if (described < 0 || !directory_names(dir, names)) {
+            const std::string why = errno_text();
+            error = named + " cannot be read: " +
+                    (described < 0 ? std::string(kDescriptionFile) + ": " : "") + why;
+            return true;
+        }
+        for (const std::string& chip_file : names) {
+            if (!is_chip_data_name(chip_file)) continue;
             error = named + " cannot be read: " + kDescriptionFile +
                     " is missing, yet the directory holds chip files (" + chip_file + ")";
             return true;
         }
-        if (holds_anything(dir)) {
+        if (std::any_of(names.begin(), names.end(),
+                        [](const std::string& name) { return name != kLockFile; })) {
             error = named + " cannot be created: the directory is not empty and holds no " +
                     kDescriptionFile + " (give a new or empty directory)";
             return true;
@@ -297,7 +317,7 @@ std::unique_ptr<Head> Head::open(const fs::path& dir, int sockets_if_new, std::s
 
     std::unique_ptr<Head> head(new Head(dir, fd, shared ? Access::ReadOnly : access));
     std::string why;
-    if (fs::exists(fs::symlink_status(description, ec))) {
+    if (names_anything(description) != 0) {  // a failed look-up is named by the read
         if (!head->load(why)) {
             error = named + " cannot be read: " + why;
             return nullptr;
@@ -575,11 +595,12 @@ void Head::remove_stale_files() const {
     std::set<std::string> named;
     for (const Socket& s : sockets_) named.insert(s.file);
     std::error_code ec;
-    for (const auto& item : fs::directory_iterator(dir_, ec)) {
-        const std::string name = item.path().filename().string();
+    std::vector<std::string> names;
+    directory_names(dir_, names);  // what could not be listed is left for the next save
+    for (const std::string& name : names) {
         const bool stale = (is_contents_file_name(name) && !named.contains(name)) ||
                            name == std::string(kDescriptionFile) + kTempSuffix;
-        if (stale) fs::remove(item.path(), ec);
+        if (stale) fs::remove(dir_ / name, ec);
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# tools/setup/install-packages against stand-ins for dpkg-query, apt-get, sudo and id: silent
-# when everything is there, installs only what is missing (as root, or through sudo), and
-# without sudo, or when apt-get fails, stops with the apt-get line to run.
+# tools/setup/install-packages against stand-ins for dpkg-query, dpkg, apt-get, sudo and id:
+# silent when everything is there, installs only what is missing (as root, or through sudo),
+# adds the architecture a package names, and without sudo, or when apt-get fails, stops with
+# the lines to run.
 set -u
 script=$1
 work=$(mktemp -d)
@@ -32,6 +33,16 @@ for word in "$@"; do
 done
 exit 0
 STUB
+# dpkg knows amd64 and the foreign architectures in the state file; adding one is recorded.
+cat >"$work/bin/dpkg" <<'STUB'
+#!/bin/sh
+case $1 in
+--print-architecture) echo amd64 ;;
+--print-foreign-architectures) cat "$STATE/foreign" 2>/dev/null ;;
+--add-architecture) echo "dpkg $*" >>"$STATE/calls" && echo "$2" >>"$STATE/foreign" ;;
+*) exit 2 ;;
+esac
+STUB
 printf '#!/bin/sh\necho "sudo" >>"$STATE/calls"\nexec "$@"\n' >"$work/bin/sudo"
 printf '#!/bin/sh\necho "$FAKE_UID"\n' >"$work/bin/id"
 chmod +x "$work/bin/"*
@@ -45,11 +56,11 @@ run() {
     if [ "${3:-}" = no-sudo ]; then
         # Only what the script needs, so that no sudo of this machine is found.
         mkdir -p "$work/nosudo"
-        for tool in dpkg-query apt-get id; do ln -sf "$work/bin/$tool" "$work/nosudo/$tool"; done
-        for tool in sed grep dirname; do ln -sf "$(command -v $tool)" "$work/nosudo/$tool"; done
+        for tool in dpkg-query dpkg apt-get id; do ln -sf "$work/bin/$tool" "$work/nosudo/$tool"; done
+        for tool in sed grep dirname tr; do ln -sf "$(command -v $tool)" "$work/nosudo/$tool"; done
         path="$work/nosudo"
     fi
-    out=$(PATH=$path /bin/sh "$work/setup/install-packages" 2>"$STATE/err")
+    out=$(PATH=$path /bin/sh "$work/setup/install-packages" "${LIST:-}" 2>"$STATE/err")
     status=$?
     err=$(cat "$STATE/err")
     calls=$(cat "$STATE/calls")
@@ -92,5 +103,28 @@ run fails 0
 [ "$status" -eq 1 ] && grep -qx "    apt-get install -y cmake libfoo-dev libbar-dev" <<<"$err" ||
     fail "apt-get failing: status $status, said: $err"
 
-[ "$failures" -eq 0 ] && echo "install-packages behaves in all five cases"
+# A list of its own with a package of another architecture: the architecture is added first
+# (once, and not when dpkg knows it), and the lines to run by hand say so.
+printf 'cmake\nlibfoo-dev:i386\nlibbar-dev:i386\n' >"$work/packages-i386"
+export LIST="$work/packages-i386"
+mkdir -p "$work/state.arch" && echo cmake >"$work/state.arch/installed"
+run arch 0
+[ "$status" -eq 0 ] && [ "$(head -1 <<<"$calls")" = "dpkg --add-architecture i386" ] &&
+    [ "$(grep -c '^dpkg' <<<"$calls")" -eq 1 ] &&
+    grep -q "install -y --no-install-recommends libfoo-dev:i386 libbar-dev:i386$" <<<"$calls" ||
+    fail "another architecture: status $status, ran: $calls"
+mkdir -p "$work/state.known" && echo i386 >"$work/state.known/foreign" &&
+    : >"$work/state.known/installed"
+run known 0
+[ "$status" -eq 0 ] && ! grep -q '^dpkg' <<<"$calls" ||
+    fail "an architecture dpkg knows was added again: $calls"
+mkdir -p "$work/state.arch-nosudo" && : >"$work/state.arch-nosudo/installed"
+run arch-nosudo 1000 no-sudo
+expected=$(printf '    %s\n' "dpkg --add-architecture i386" "apt-get update" \
+                   "apt-get install -y cmake libfoo-dev:i386 libbar-dev:i386")
+[ "$status" -eq 1 ] && [ -z "$calls" ] && [ "$(tail -3 <<<"$err")" = "$expected" ] ||
+    fail "another architecture without sudo: status $status, ran: $calls, said: $err"
+unset LIST
+
+[ "$failures" -eq 0 ] && echo "install-packages behaves in all eight cases"
 exit $((failures > 0))

@@ -22,6 +22,9 @@ deb=$(ls "$work"/*.deb 2>/dev/null | head -n 1)
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
     fail "package version $(dpkg-deb -f "$deb" Version), expected $version"
+# The README's install line names the package by this machine's architecture.
+[ "$(basename "$deb")" = "eprom-programmer_${version}_$(dpkg --print-architecture).deb" ] ||
+    fail "the package is named $(basename "$deb"), not for $(dpkg --print-architecture)"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 'libstdc\+\+6' libncursesw6; do
     grep -qE "(^|, )($library)( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"

@@ -12,6 +12,10 @@ TEST(VirtualBiosClock, ReadsCostTimeAndTicksAt18_2Hz) {
     EXPECT_EQ(platform::ticks_at(54'925'000), 0u);
     EXPECT_EQ(platform::ticks_at(54'926'000), 1u);
     EXPECT_EQ(platform::ticks_at(1'000'000'000ull * 100), 1820u);
+    // Past 28 hours ns * 182065 no longer fits 64 bits; the count stays exact (11.6 days, and
+    // the last nanosecond a 64-bit clock holds, its count wrapped to 32 bits).
+    EXPECT_EQ(platform::ticks_at(1'000'000'000'000'000ull), 18'206'500u);
+    EXPECT_EQ(platform::ticks_at(UINT64_MAX), 843'196'889u);
 }
 
 TEST(VirtualBiosClock, WaitAdvancesExactlyItsLengthAtOnce) {

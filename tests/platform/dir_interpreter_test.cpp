@@ -195,6 +195,15 @@ TEST(DirCommand, UnreadableDirectory) {
     EXPECT_TRUE(b.run("DIR LOCKED"));
     EXPECT_EQ(b.lines(), std::vector<std::string>{"Access denied"});
     ::chmod("LOCKED", 0700);
+
+    // Names that can be read but not looked up: no listing without them, nor "File not found".
+    b.file("LOCKED/A.BIN");
+    ::chmod("LOCKED", 0400);
+    b.screen.scroll_up(0, 0, 24, 79, 0);  // a blank screen
+    b.screen.set_cursor(0, 0);
+    EXPECT_TRUE(b.run("DIR LOCKED"));
+    EXPECT_EQ(b.lines(), std::vector<std::string>{"Access denied"});
+    ::chmod("LOCKED", 0700);
 }
 
 TEST(DirCommand, NoListingAtAllWithoutACurrentDirectory) {

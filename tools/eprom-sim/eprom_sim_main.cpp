@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -237,8 +238,9 @@ void list_models() {
 
 // The bytes of an image to load: a file, or as much of a character device (/dev/zero) as the
 // largest chip holds. `stream`: a device, whose bytes beyond a chip's size are not an error.
+// `size`: the file's size; of one larger than any chip only the start is read.
 std::optional<Failure> read_image(const std::string& name, std::vector<std::uint8_t>& bytes,
-                                  bool& stream) {
+                                  std::uint64_t& size, bool& stream) {
     const platform::OpenedFile file =
         platform::open_for_reading(name, platform::Links::Follow, true);
     if (file.fd < 0) {
@@ -250,9 +252,11 @@ std::optional<Failure> read_image(const std::string& name, std::vector<std::uint
     struct stat st {};
     stream = ::fstat(file.fd, &st) == 0 && S_ISCHR(st.st_mode);
     std::string data;
-    if (!platform::read_and_close(file.fd, data, stream ? kLargestChip : SIZE_MAX))
+    if (!platform::read_and_close(file.fd, data, stream ? kLargestChip : kLargestChip + 1))
         return Failure{"cannot read " + name + ": " + std::strerror(errno)};
     bytes.assign(data.begin(), data.end());
+    size = stream ? data.size()
+                  : std::max<std::uint64_t>(data.size(), static_cast<std::uint64_t>(st.st_size));
     return std::nullopt;
 }
 
@@ -288,6 +292,7 @@ std::optional<Failure> run(const CommandLine& line) {
     // What can be checked without the head comes first.
     const sim::ChipModel* model = nullptr;
     std::vector<std::uint8_t> file_bytes;
+    std::uint64_t file_size = 0;
     bool stream = false;
     if (command == "insert") {
         std::string error;
@@ -296,7 +301,7 @@ std::optional<Failure> run(const CommandLine& line) {
         if (std::string why = sim::check_faults(*model, line.faults); !why.empty())
             return Failure{why};
     } else if (command == "load") {
-        if (auto failure = read_image(line.words[2], file_bytes, stream)) return failure;
+        if (auto failure = read_image(line.words[2], file_bytes, file_size, stream)) return failure;
     }
 
     std::string head_dir = line.head;
@@ -327,8 +332,8 @@ std::optional<Failure> run(const CommandLine& line) {
         for (int s : sockets) {
             const sim::Chip* chip = head->chip(s);
             if (command != "remove" && !chip) return Failure{socket_name(s) + " is empty"};
-            if (command == "load" && !stream && file_bytes.size() > chip->model().size) {
-                return Failure{line.words[2] + " holds " + std::to_string(file_bytes.size()) +
+            if (command == "load" && !stream && file_size > chip->model().size) {
+                return Failure{line.words[2] + " holds " + std::to_string(file_size) +
                                " bytes, more than the " + std::string(chip->model().name) + " in " +
                                socket_name(s) + " (" + std::to_string(chip->model().size) + ")"};
             }
