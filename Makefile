@@ -35,7 +35,7 @@ test-i386: packages
 	cmake -S . -B build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DCMAKE_BUILD_TYPE=Debug \
 	    -DEPROM_SANITIZE=ON -DEPROM_TESTS=ON
 	cmake --build build-i386 -j $(JOBS)
-	ctest --test-dir build-i386 --output-on-failure -j $(JOBS) --label-exclude native-package
+	cd build-i386 && ctest --output-on-failure -j $(JOBS) --label-exclude native-package
 
 bench: packages
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DEPROM_TESTS=OFF -DEPROM_BENCH=ON
