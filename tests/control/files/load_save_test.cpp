@@ -295,11 +295,14 @@ TEST(Files, WhatIsNotAFileIsNamedInsteadOfHangingTheDialog) {
     EXPECT_EQ(b.bells(), 3);
     EXPECT_EQ(b.p.loaded_files.next_slot, 0);
 
+    // A save is refused before the override question, and the name stays what it was.
     FileBench save;  // a working directory of its own
     ASSERT_EQ(::mkfifo("PIPE.BIN", 0644), 0);
-    save.keys.type("PIPE.BIN\r0\rF\ry");  // it exists: the override question comes first
+    save.keys.type("PIPE.BIN\r0\rF\r");
     save.run_until_keys_end(save_file);
-    EXPECT_EQ(save.text(15, 41, 27), "CAN NOT CREATE FILE !      ");  // nobody reads the FIFO
+    EXPECT_EQ(save.text(14, 41, 28), "Saving now...               ");
+    EXPECT_EQ(save.text(15, 41, 27), "IT IS A FIFO, NOT A FILE ! ");
+    EXPECT_EQ(save.bells(), 3);
     EXPECT_TRUE(std::filesystem::is_fifo("PIPE.BIN"));
 
     if (!std::filesystem::exists("/dev/zero")) return;
