@@ -19,8 +19,9 @@ public:
 
     void out(std::uint16_t port, std::uint8_t value) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        inner_.out(port, value);
+        // Noted before the write: a crash inside it must take the port as written.
         if (port >= base_ && port < base_ + kTracked) last_[port - base_].store(value);
+        inner_.out(port, value);
     }
     std::uint8_t in(std::uint16_t port) override {
         std::lock_guard<std::mutex> lock(mutex_);

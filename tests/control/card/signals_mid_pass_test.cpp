@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -106,8 +107,11 @@ std::string read_all(int fd) {
 }  // namespace
 
 TEST(SignalsMidPass, EachPutsTheCardAtRestAndRecordsThePassInTheSavedHead) {
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-        SCOPED_TRACE(signal_number);
+    // The terminal's and the system's signals, and every other one whose default would end
+    // the program.
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU, SIGRTMIN}) {
+        SCOPED_TRACE(strsignal(signal_number));
         test_support::TempDir temp;
         const fs::path head_dir = temp.path() / "eprom4.head";
         int announce[2], report[2];
