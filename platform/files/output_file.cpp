@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/files/file_open.h"
 
@@ -58,6 +59,21 @@ struct Location {
     std::string name;
 };
 
+// The name a missing file would be created under: a link to nothing leads to its target.
+std::string final_name(const std::string& path) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat link {};
+        if (::lstat(p.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(p.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        target[n] = '\0';
+        p = target[0] == '/' ? std::string(target) : directory_of(p) + "/" + target;
+    }
+    return p;
+}
+
 // False with `error` when the look-up failed for another reason than a missing name.
 bool locate(const std::string& path, Location& where, int& error) {
     struct stat st {};
@@ -72,17 +88,7 @@ bool locate(const std::string& path, Location& where, int& error) {
         error = errno;
         return false;
     }
-    // A link to nothing leads to the name it would create.
-    std::string p = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat link {};
-        if (::lstat(p.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(p.c_str(), target, sizeof target - 1);
-        if (n <= 0) break;
-        target[n] = '\0';
-        p = target[0] == '/' ? std::string(target) : directory_of(p) + "/" + target;
-    }
+    const std::string p = final_name(path);
     where.name = name_of(p);
     if (::stat(directory_of(p).c_str(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
@@ -289,6 +295,13 @@ Sameness same_file(const std::string& a, const std::string& b, int* error) {
         if (error) *error = failure;
         return Sameness::Unknown;
     }
+    if (la.nowhere && lb.nowhere) {
+        // Neither directory is there yet: by their spelling, made whole.
+        std::error_code ec;
+        const auto first = std::filesystem::absolute(final_name(a), ec).lexically_normal();
+        const auto second = std::filesystem::absolute(final_name(b), ec).lexically_normal();
+        return first == second ? Sameness::Same : Sameness::Different;
+    }
     if (la.exists != lb.exists || la.nowhere || lb.nowhere) return Sameness::Different;
     if (la.exists) {
         // A character device keeps nothing: /dev/null may take several outputs.
@@ -300,12 +313,8 @@ Sameness same_file(const std::string& a, const std::string& b, int* error) {
 }
 
 Sameness inside_directory(const std::string& path, const std::string& dir, int* error) {
-    struct stat directory {};
-    if (::stat(dir.c_str(), &directory) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return Sameness::Different;
-        if (error) *error = errno;
-        return Sameness::Unknown;
-    }
+    // The directory the file is in (or would be created in), against `dir`, either of which
+    // may not exist yet (a head made later in the run).
     std::string container;
     if (struct stat st {}; ::stat(path.c_str(), &st) == 0) {
         char resolved[PATH_MAX];
@@ -314,25 +323,13 @@ Sameness inside_directory(const std::string& path, const std::string& dir, int* 
             return Sameness::Unknown;
         }
         container = directory_of(resolved);
-    } else {
-        Location where;
-        int failure = 0;
-        if (!locate(path, where, failure)) {
-            if (error) *error = failure;
-            return Sameness::Unknown;
-        }
-        if (where.nowhere) return Sameness::Different;
-        return where.dev == directory.st_dev && where.ino == directory.st_ino ? Sameness::Same
-                                                                              : Sameness::Different;
-    }
-    struct stat parent {};
-    if (::stat(container.c_str(), &parent) != 0) {
+    } else if (errno != ENOENT) {
         if (error) *error = errno;
         return Sameness::Unknown;
+    } else {
+        container = directory_of(final_name(path));
     }
-    return parent.st_dev == directory.st_dev && parent.st_ino == directory.st_ino
-               ? Sameness::Same
-               : Sameness::Different;
+    return same_file(container, dir, error);
 }
 
 void RunFiles::add_file(std::string what, std::string path) {

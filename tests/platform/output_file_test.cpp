@@ -298,5 +298,12 @@ TEST(RunFiles, AnOutputThatIsAFileOfTheRunIsNamedWithIt) {
     EXPECT_EQ(files.clash("eprom4.head/head.txt"), "inside the simulated head (eprom4.head)");
     EXPECT_EQ(files.clash("eprom4.head/new.bin"), "inside the simulated head (eprom4.head)");
     EXPECT_EQ(files.clash("run.vcd"), "the same file as the signal trace (run.vcd)");
+    // A head the run has still to make.
+    platform::RunFiles later;
+    later.add_directory("the simulated head", "new.head");
+    later.add_directory("the other head", "sub/new.head");
+    EXPECT_EQ(later.clash("new.head/head.txt"), "inside the simulated head (new.head)");
+    EXPECT_EQ(later.clash("sub/./new.head/x"), "inside the other head (sub/new.head)");
+    EXPECT_EQ(later.clash("new.bin"), "");
     EXPECT_EQ(files.clash_role("run.vcd"), "the signal trace");
 }
