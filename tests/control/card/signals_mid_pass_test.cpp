@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -55,7 +56,10 @@ class Announcer : public platform::PortIo {
     std::unique_ptr<sim::HeadedCard> card;
     std::unique_ptr<platform::GuardedPortIo> guarded;
     const CardPorts ports = card_ports_for(0x2A0);
+    // As in the program, the card is handed to the signal thread once it is made.
+    std::atomic<bool> reachable{false};
     platform::SignalWatcher signals([&](int signal_number) {
+        if (!reachable.load(std::memory_order_acquire)) _exit(2);
         seize_card_at_rest(*guarded, ports, [&] {
             const bool saved = card->save();
             const sim::SimulatedCard& c = card->card();
@@ -76,6 +80,7 @@ class Announcer : public platform::PortIo {
     card = std::make_unique<sim::HeadedCard>(clock, 0x2A0, sim::Head::open(head_dir, 4, error));
     Announcer announcer(*card, announce);
     guarded = std::make_unique<platform::GuardedPortIo>(announcer, 0x2A0);
+    reachable.store(true, std::memory_order_release);
     platform::Screen screen;
     platform::ScriptedKeyboard keys;
     test_support::RecordingCommandInterpreter interpreter;
