@@ -1,13 +1,18 @@
 #include "hex2bin/converter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "hex2bin/hex_image.h"
 #include "hex2bin/readers.h"
+#include "platform/files/file_open.h"
+#include "platform/files/output_file.h"
 #include "records/record_lines.h"
 
 namespace hex2bin {
@@ -61,9 +66,19 @@ char format_letter(const std::string& format) {
                           : static_cast<char>(std::toupper(static_cast<unsigned char>(format[0])));
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
+// Opens an input without waiting: a FIFO, a socket or a block device is refused; a character
+// device is read as it comes. nullptr with `refused` naming what it is, when it is no file.
+FileHandle open_input(const std::string& name, std::string& refused) {
+    const platform::OpenedFile file =
+        platform::open_for_reading(name, platform::Links::Follow, /*devices=*/true);
+    if (file.fd < 0) {
+        if (!file.kind.empty()) refused = file.reason();
+        return nullptr;
+    }
+    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+    FileHandle handle(::fdopen(file.fd, "rb"));
+    if (!handle) ::close(file.fd);
+    return handle;
 }
 
 }  // namespace
@@ -122,19 +137,38 @@ int run_converter(const std::vector<std::string>& args, std::FILE* console_in,
     }
     std::fputs("\n", out);
 
-    FileHandle hex_file(hex_name.empty() ? nullptr : std::fopen(hex_name.c_str(), "rb"));
+    std::string refused;
+    FileHandle hex_file(hex_name.empty() ? nullptr : open_input(hex_name, refused));
     if (!hex_file) {
-        std::fputs("Input HEX file not found!\n", out);
+        if (refused.empty())
+            std::fputs("Input HEX file not found!\n", out);
+        else
+            std::fprintf(out, "Input HEX file %s: %s\n", hex_name.c_str(), refused.c_str());
         return 1;
     }
-    // Creating the BIN file would empty the HEX file before it is read.
-    if (same_file(hex_name, bin_name)) {
-        std::fprintf(out, "Output BIN file is the input HEX file: %s\n", bin_name.c_str());
-        return 1;
+    // Writing the BIN file would replace the HEX file with what is read from it.
+    int error = 0;
+    switch (platform::same_file(hex_name, bin_name, &error)) {
+        case platform::Sameness::Different:
+            break;
+        case platform::Sameness::Same:
+            std::fprintf(out, "Output BIN file is the input HEX file: %s\n", bin_name.c_str());
+            return 1;
+        case platform::Sameness::Unknown:
+            std::fprintf(out, "Output BIN file %s: cannot tell whether it is the input HEX file: %s\n",
+                         bin_name.c_str(), std::strerror(error));
+            return 1;
     }
-    FileHandle bin_file(bin_name.empty() ? nullptr : std::fopen(bin_name.c_str(), "wb"));
+    // A new file beside the BIN file, which replaces it only once the image is written whole:
+    // every failure below leaves the BIN file as it was.
+    platform::OutputOptions options;
+    options.devices = true;
+    platform::OutputRefusal refusal;
+    std::unique_ptr<platform::OutputFile> bin_file =
+        bin_name.empty() ? nullptr : platform::OutputFile::create(bin_name, options, refusal);
     if (!bin_file) {
-        std::fputs("Output BIN file directory error \n", out);
+        std::fprintf(out, "Output BIN file directory error: %s: %s\n", bin_name.c_str(),
+                     bin_name.empty() ? "no name" : refusal.reason().c_str());
         return 1;
     }
     const char letter = format_letter(format);
@@ -158,13 +192,13 @@ int run_converter(const std::vector<std::string>& args, std::FILE* console_in,
         std::fprintf(out, "Input HEX file read error: %s\n", hex_name.c_str());
         return 1;
     }
-    // The image goes out in one write, straight from the image.
-    std::setvbuf(bin_file.get(), nullptr, _IONBF, 0);
-    bool written = image_length == 0 || write_image(image, bin_file.get(), image_length);
-    // Closing flushes the last pieces, so its failure is a write failure too.
-    written = std::fclose(bin_file.release()) == 0 && written;
+    // The image goes out in one write, straight from the image; the file is in place only when
+    // it reached the disk whole.
+    const bool written = (image_length == 0 || write_image(image, *bin_file, image_length)) &&
+                         bin_file->commit();
     if (!written) {
-        std::fprintf(out, "Output BIN file write error: %s\n", bin_name.c_str());
+        std::fprintf(out, "Output BIN file write error: %s: %s\n", bin_name.c_str(),
+                     bin_file->error().c_str());
         return 1;
     }
     std::fputs("Convert complete \n", out);

@@ -79,8 +79,8 @@ void place_data_record(BinImage& image, std::int32_t offset, std::int32_t count,
     grow_length(offset, count, image_length);
 }
 
-bool write_image(const BinImage& image, std::FILE* bin_file, std::uint32_t image_length) {
-    return std::fwrite(image.bytes(), 1, image_length, bin_file) == image_length;
+bool write_image(const BinImage& image, platform::OutputFile& bin_file, std::uint32_t image_length) {
+    return bin_file.write(image.bytes(), image_length);
 }
 
 }  // namespace hex2bin

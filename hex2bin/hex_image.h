@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/files/output_file.h"
 #include "records/hex_digits.h"
 
 namespace hex2bin {
@@ -53,7 +54,7 @@ void place_data_record(BinImage& image, std::int32_t offset, std::int32_t count,
                        std::string_view line, std::size_t data_start,
                        std::uint32_t& image_length);
 
-// Writes image bytes 0 to `image_length` - 1; false after a short write.
-bool write_image(const BinImage& image, std::FILE* bin_file, std::uint32_t image_length);
+// Writes image bytes 0 to `image_length` - 1; false when they were not all written.
+bool write_image(const BinImage& image, platform::OutputFile& bin_file, std::uint32_t image_length);
 
 }  // namespace hex2bin

@@ -3,6 +3,7 @@
 // the signal path can take the ports over between two accesses and put the card at rest.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -18,8 +19,9 @@ public:
 
     void out(std::uint16_t port, std::uint8_t value) override {
         std::lock_guard<std::mutex> lock(mutex_);
+        // Noted before the write: a crash inside it must take the port as written.
+        if (port >= base_ && port < base_ + kTracked) last_[port - base_].store(value);
         inner_.out(port, value);
-        if (port >= base_ && port < base_ + kTracked) last_[port - base_] = value;
     }
     std::uint8_t in(std::uint16_t port) override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -38,9 +40,13 @@ public:
         action(inner_, *this);
     }
 
-    // Last value written to base + offset (offset 0-4), if any.
+    // Last value written to base + offset (offset 0-4), if any. Lock-free, so that a crash
+    // handler may ask.
     std::optional<std::uint8_t> last_written(unsigned offset) const {
-        return offset < kTracked ? last_[offset] : std::nullopt;
+        if (offset >= kTracked) return std::nullopt;
+        const int value = last_[offset].load();
+        if (value < 0) return std::nullopt;
+        return static_cast<std::uint8_t>(value);
     }
 
 private:
@@ -48,7 +54,7 @@ private:
     PortIo& inner_;
     std::uint16_t base_;
     std::mutex mutex_;
-    std::array<std::optional<std::uint8_t>, kTracked> last_{};
+    std::array<std::atomic<int>, kTracked> last_{-1, -1, -1, -1, -1};  // -1: never written
 };
 
 }  // namespace platform

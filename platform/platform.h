@@ -3,10 +3,12 @@
 
 #include "platform/bios_clock.h"
 #include "platform/device_pass_watch.h"
+#include "platform/files/output_file.h"
 #include "platform/keyboard.h"
 #include "platform/port_io.h"
 #include "platform/screen.h"
 #include "platform/services.h"
+#include "platform/signal_watcher.h"
 #include "platform/socket_occupancy.h"
 
 namespace platform {
@@ -25,6 +27,11 @@ struct Platform {
     const SocketOccupancy* sockets = nullptr;
     // The operator's pauses (reading a message, hearing the bells); nullptr: `clock`.
     BiosClock* operator_clock = nullptr;
+    // The files of the run that an output of the operator's must not be (settings file, head,
+    // signal trace); nullptr where there are none to protect.
+    const RunFiles* run_files = nullptr;
+    // What a way out by a signal says last; nullptr where no signal path runs (the tests).
+    ExitNote* exit_note = nullptr;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -35,8 +36,9 @@ std::string find_on_path(std::string_view program, std::string_view search_path)
 }
 
 // Writes everything, or fails. A reader that has gone away gives EPIPE here instead of a
-// SIGPIPE that would end the control program.
-bool write_all(int fd, std::string_view bytes) {
+// SIGPIPE that would end the control program. A printer that takes nothing for `timeout_ms`
+// is not ready: the write fails instead of holding the editor.
+bool write_all(int fd, std::string_view bytes, int timeout_ms) {
     sigset_t pipe_signal, old;
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
@@ -45,6 +47,13 @@ bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd ready{fd, POLLOUT, 0};
+            const int r = ::poll(&ready, 1, timeout_ms);
+            if (r > 0 || (r < 0 && errno == EINTR)) continue;
+            ok = false;
+            break;
+        }
         if (n <= 0) {
             ok = false;
             break;
@@ -78,7 +87,7 @@ SystemPrinter::~SystemPrinter() {
 void SystemPrinter::write(std::string_view bytes) {
     if (!job_open_) open_job();
     if (failed_) return;
-    if (!write_all(fd_, bytes)) failed_ = true;
+    if (!write_all(fd_, bytes, timeout_ms_)) failed_ = true;
 }
 
 bool SystemPrinter::end_job() {
@@ -90,10 +99,20 @@ void SystemPrinter::open_job() {
     job_open_ = true;
     failed_ = false;
     if (target_.kind == PrinterTarget::Kind::File) {
-        // Non-blocking open, so that a FIFO nobody reads fails instead of hanging the editor.
-        fd_ = open(target_.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC,
-                   0666);
-        if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        // A file or a character device (a printer port); a FIFO, a socket or a block device is
+        // refused before it is opened, as opening or writing one may wait for ever. Writes
+        // stay non-blocking: a printer that takes nothing times out (see write_all).
+        struct stat st {};
+        if (stat(target_.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+            failed_ = true;
+            return;
+        }
+        fd_ = open(target_.path.c_str(),
+                   O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))) {
+            close(fd_);
+            fd_ = -1;
+        }
         failed_ = fd_ < 0;
         return;
     }
@@ -117,6 +136,7 @@ void SystemPrinter::open_job() {
         return;
     }
     fd_ = ends[1];
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);  // a spooler that reads nothing times out
 }
 
 bool SystemPrinter::close_job() {

@@ -22,11 +22,15 @@ struct PrinterTarget {
 // PATH value, may be null); else the file PRN in the current directory.
 PrinterTarget choose_printer_target(const char* printer_setting, const char* search_path);
 
-// A file or device is opened for appending for each listing, and every piece is written at
-// once; a spooler job is one lpr run, fed through a pipe and printed when the listing ends.
+// A file or character device is opened for appending for each listing, and every piece is
+// written at once; a spooler job is one lpr run, fed through a pipe and printed when the
+// listing ends. A FIFO, a socket or a block device is refused, and a printer that takes nothing
+// for `timeout_ms` fails the listing ("Printer not ready"): the editor never waits for ever.
 class SystemPrinter : public Printer {
   public:
-    explicit SystemPrinter(PrinterTarget target) : target_(std::move(target)) {}
+    static constexpr int kNotReadyMs = 5000;
+    explicit SystemPrinter(PrinterTarget target, int timeout_ms = kNotReadyMs)
+        : target_(std::move(target)), timeout_ms_(timeout_ms) {}
     ~SystemPrinter() override;
     SystemPrinter(const SystemPrinter&) = delete;
     SystemPrinter& operator=(const SystemPrinter&) = delete;
@@ -41,6 +45,7 @@ class SystemPrinter : public Printer {
     bool close_job();
 
     PrinterTarget target_;
+    int timeout_ms_;
     bool job_open_ = false;
     bool failed_ = false;
     int fd_ = -1;

@@ -4,14 +4,11 @@
 
 #include <atomic>
 
+#include "platform/files/ending_signals.h"
+
 namespace platform {
 
-sigset_t watched_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPWR, SIGXCPU}) sigaddset(&set, s);
-    return set;
-}
+sigset_t watched_signals() { return ending_signals(); }
 
 namespace {
 
@@ -48,10 +45,12 @@ SignalWatcher::SignalWatcher(std::function<void(int)> on_signal)
     pthread_sigmask(SIG_BLOCK, &watched, &old_mask_);
     // The watcher thread starts with every signal blocked, so that job-control and resize
     // signals (whose handlers draw on the terminal) always run on the main thread; only the
-    // faults stay open, as a blocked fault kills the process without running its handler.
+    // crash signals stay open, as a blocked fault kills the process without running its handler.
     sigset_t all;
     sigfillset(&all);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&all, fault);
+    const sigset_t crashes = crash_signals();
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&crashes, s) == 1) sigdelset(&all, s);
     sigset_t with_watched;
     main_thread = pthread_self();
     pthread_sigmask(SIG_BLOCK, &all, &with_watched);

@@ -5,13 +5,15 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace platform {
 
-// The signals that end the program by default and that a terminal or the system sends: Ctrl-C
-// (SIGINT), Ctrl-\ (SIGQUIT), a hangup (SIGHUP), shutdown (SIGTERM, SIGPWR) and the CPU time
-// limit (SIGXCPU).
+// Every asynchronous signal whose default ends the program (platform::ending_signals): Ctrl-C
+// (SIGINT), Ctrl-\ (SIGQUIT), a hangup (SIGHUP), shutdown (SIGTERM, SIGPWR), the limits
+// (SIGXCPU), SIGUSR1, SIGUSR2, the timers (SIGALRM, SIGVTALRM, SIGPROF), SIGIO, SIGSTKFLT and
+// the real-time signals.
 sigset_t watched_signals();
 
 // Blocks the watched signals in the calling thread (call it first in main, before any other
@@ -32,6 +34,28 @@ class SignalWatcher {
     sigset_t old_mask_{};
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+};
+
+// What the program says last when a signal ends it (a command's one JSON object): set by the
+// part that owns the output, said once by the way out on the signal thread, after the card is
+// at rest and the head saved, before the program ends with 128 + the signal. The note should
+// write with write(2): the main thread may hold stdio's locks.
+class ExitNote {
+  public:
+    void set(std::function<void(int signal_number)> note) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        note_ = std::move(note);
+    }
+    void clear() { set(nullptr); }
+    // Runs the note, if any; a note being set meanwhile waits for it.
+    void say(int signal_number) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (note_) note_(signal_number);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::function<void(int)> note_;
 };
 
 // Holds the stop signals (Ctrl-Z's SIGTSTP, and SIGTTIN and SIGTTOU of a background terminal

@@ -17,16 +17,19 @@ std::uint64_t mask_of(int width) { return width >= 64 ? ~0ull : (1ull << width) 
 }  // namespace
 
 std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    OutputRefusal refusal;
+    OutputOptions options;
+    options.devices = true;
+    std::unique_ptr<OutputFile> file = OutputFile::create(path, options, refusal);
     if (!file) {
-        error = "cannot write the signal trace " + path + ": " + std::strerror(errno);
+        error = "cannot write the signal trace " + path + ": " + refusal.reason();
         return nullptr;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);  // the writer buffers itself
-    return std::unique_ptr<VcdWriter>(new VcdWriter(file, path));
+    return std::unique_ptr<VcdWriter>(new VcdWriter(std::move(file), path));
 }
 
-VcdWriter::VcdWriter(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
+VcdWriter::VcdWriter(std::unique_ptr<OutputFile> file, std::string path)
+    : file_(std::move(file)), path_(std::move(path)) {
     buffer_.reserve(kBufferBytes + 256);
 }
 
@@ -224,19 +227,18 @@ void VcdWriter::drain() {
         buffer_.clear();
         return;
     }
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) fail(errno);
+    if (!file_->write(buffer_.data(), buffer_.size())) fail(file_->error());
     buffer_.clear();
 }
 
-void VcdWriter::fail(int error_number) {
-    if (error_.empty()) error_ = std::strerror(error_number ? error_number : EIO);
+void VcdWriter::fail(const std::string& why) {
+    if (error_.empty()) error_ = why.empty() ? std::strerror(EIO) : why;
 }
 
 bool VcdWriter::flush() {
     if (closed_) return error_.empty();
     if (catch_up_) catch_up();
     drain();
-    if (error_.empty() && std::fflush(file_) != 0) fail(errno);
     return error_.empty();
 }
 
@@ -248,8 +250,9 @@ bool VcdWriter::close(std::uint64_t time_ns) {
         emit_time();
     }
     drain();
-    if (std::fclose(file_) != 0) fail(errno);
-    file_ = nullptr;
+    // A trace that could not be written whole is not put in place.
+    if (error_.empty() && !file_->commit()) fail(file_->error());
+    file_.reset();
     closed_ = true;
     return error_.empty();
 }

@@ -10,13 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/output_file.h"
+
 namespace platform {
 
 class VcdWriter {
   public:
     using Signal = std::uint32_t;
 
-    // Creates (or empties) `path`. nullptr and `error` when it cannot be written.
+    // Starts the new file that replaces `path` when the writer is closed (a character device is
+    // written as the run goes). nullptr and `error` when it cannot be written.
     static std::unique_ptr<VcdWriter> create(const std::string& path, std::string& error);
     ~VcdWriter();
     VcdWriter(const VcdWriter&) = delete;
@@ -46,9 +49,10 @@ class VcdWriter {
     void resume();
     bool paused() const { return paused_; }
 
-    // Pushes what is buffered to the file. False once anything failed (see error()).
+    // Pushes what is buffered to the new file. False once anything failed (see error()).
     bool flush();
-    // Writes the final time, flushes and closes; nothing more is written afterwards.
+    // Writes the final time and puts the file in place (not when anything failed, so that a
+    // trace is there whole or not at all); nothing more is written afterwards.
     bool close(std::uint64_t time_ns);
     // Why writing failed; "" while all is well.
     const std::string& error() const { return error_; }
@@ -68,7 +72,7 @@ class VcdWriter {
         bool shown = false;  // the file shows a value (not x)
     };
 
-    VcdWriter(std::FILE* file, std::string path);
+    VcdWriter(std::unique_ptr<OutputFile> file, std::string path);
     Signal declare(Kind kind, std::string_view name, int width);
     void catch_up();
     void emit_time();
@@ -76,9 +80,9 @@ class VcdWriter {
     void put(std::string_view text);
     void put(char c);
     void drain();
-    void fail(int error_number);
+    void fail(const std::string& why);
 
-    std::FILE* file_;
+    std::unique_ptr<OutputFile> file_;
     std::string path_;
     std::vector<Var> vars_;
     std::string declarations_;

@@ -1,8 +1,14 @@
 #include "split4/splitter.h"
 
-#include <filesystem>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <memory>
 #include <optional>
+
+#include "platform/files/file_open.h"
+#include "platform/files/output_file.h"
 
 namespace split4 {
 
@@ -15,12 +21,24 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// Whole blocks go straight between the files and the blocks: a stream buffer would only add a
-// copy.
-FileHandle open_unbuffered(const std::string& name, const char* mode) {
-    FileHandle file(name.empty() ? nullptr : std::fopen(name.c_str(), mode));
-    if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    return file;
+// Opens the source without waiting: a FIFO, a socket or a block device is refused; a character
+// device is read as it comes. Whole blocks go straight into the block: no stream buffer.
+FileHandle open_source(const std::string& name, std::string& refused) {
+    if (name.empty()) return nullptr;
+    const platform::OpenedFile file =
+        platform::open_for_reading(name, platform::Links::Follow, /*devices=*/true);
+    if (file.fd < 0) {
+        if (!file.kind.empty()) refused = file.reason();
+        return nullptr;
+    }
+    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+    FileHandle handle(::fdopen(file.fd, "rb"));
+    if (!handle) {
+        ::close(file.fd);
+        return nullptr;
+    }
+    std::setvbuf(handle.get(), nullptr, _IONBF, 0);
+    return handle;
 }
 
 // One answer line without its line end (a CR before the LF is dropped too); nothing once the
@@ -33,35 +51,6 @@ std::optional<std::string> read_answer(std::FILE* in, std::FILE* out) {
     if (c == EOF && answer.empty()) return std::nullopt;
     if (!answer.empty() && answer.back() == '\r') answer.pop_back();
     return answer;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
-}
-
-// Where a name leads: symbolic links followed, also to a file that does not exist yet.
-std::filesystem::path resolved(const std::string& name) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path path = fs::absolute(name, error);
-    for (int hops = 0; hops < 40 && fs::is_symlink(path, error); ++hops) {
-        const fs::path target = fs::read_symlink(path, error);
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    const fs::path canonical = fs::weakly_canonical(path, error);
-    return error ? path.lexically_normal() : canonical;
-}
-
-// Two outputs that are one file would each empty it and leave one quarter of the data in it.
-// Devices and pipes (an output sent to /dev/null) keep nothing, so they may repeat.
-bool same_output(const std::string& a, const std::string& b) {
-    std::error_code error;
-    const auto status = std::filesystem::status(a, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        return false;
-    }
-    return same_file(a, b) || resolved(a) == resolved(b);
 }
 
 }  // namespace
@@ -129,33 +118,56 @@ int run_splitter(const std::vector<std::string>& args, std::FILE* console_in,
                  part_names[1].c_str(), part_names[2].c_str(), part_names[3].c_str());
     std::fputs("4 ways splitting now...\n", out);
 
-    FileHandle source = open_unbuffered(source_name, "rb");
+    std::string refused;
+    FileHandle source = open_source(source_name, refused);
     if (!source) {
-        std::fputs("Input source file not found!\n", out);
+        if (refused.empty())
+            std::fputs("Input source file not found!\n", out);
+        else
+            std::fprintf(out, "Input source file %s: %s\n", source_name.c_str(), refused.c_str());
         return 1;
     }
-    // Creating an output that is the source would empty the source before it is read.
+    // An output that is the source would replace it with a quarter of itself; a look-up that
+    // fails cannot tell, and refuses too.
     for (const std::string& name : part_names) {
-        if (same_file(source_name, name)) {
+        int error = 0;
+        const platform::Sameness same = platform::same_file(source_name, name, &error);
+        if (same == platform::Sameness::Same) {
             std::fprintf(out, "Output file is the source file: %s\n", name.c_str());
             return 1;
         }
-    }
-    for (std::size_t part = 0; part < 4; ++part) {
-        for (std::size_t other = part + 1; other < 4; ++other) {
-            if (same_output(part_names[part], part_names[other])) {
-                std::fprintf(out, "Output %s and %s file are the same file: %s, %s\n",
-                             PartOrdinal[part], PartOrdinal[other], part_names[part].c_str(),
-                             part_names[other].c_str());
-                return 1;
-            }
+        if (same == platform::Sameness::Unknown) {
+            std::fprintf(out, "Output file %s: cannot tell whether it is the source file: %s\n",
+                         name.c_str(), std::strerror(error));
+            return 1;
         }
     }
-    std::array<FileHandle, 4> parts;
+    // Two outputs that are one file would keep one quarter of the data. Devices keep nothing,
+    // so they may repeat (an output sent to /dev/null).
     for (std::size_t part = 0; part < 4; ++part) {
-        parts[part] = open_unbuffered(part_names[part], "wb");
+        for (std::size_t other = part + 1; other < 4; ++other) {
+            int error = 0;
+            const platform::Sameness same =
+                platform::same_file(part_names[part], part_names[other], &error);
+            if (same == platform::Sameness::Different) continue;
+            std::fprintf(out, "Output %s and %s file are the same file: %s, %s%s%s\n",
+                         PartOrdinal[part], PartOrdinal[other], part_names[part].c_str(),
+                         part_names[other].c_str(), error ? ": cannot tell: " : "",
+                         error ? std::strerror(error) : "");
+            return 1;
+        }
+    }
+    // Each output is a new file beside its name, put in place only once all four are written
+    // whole: every failure leaves the four names as they were.
+    platform::OutputOptions options;
+    options.devices = true;
+    std::array<std::unique_ptr<platform::OutputFile>, 4> parts;
+    for (std::size_t part = 0; part < 4; ++part) {
+        platform::OutputRefusal refusal;
+        parts[part] = platform::OutputFile::create(part_names[part], options, refusal);
         if (!parts[part]) {
-            std::fputs("Directory error", out);
+            std::fprintf(out, "Directory error: %s: %s\n", part_names[part].c_str(),
+                         refusal.reason().c_str());
             return 1;
         }
     }
@@ -166,19 +178,23 @@ int run_splitter(const std::vector<std::string>& args, std::FILE* console_in,
             return got == size || std::ferror(source.get()) == 0;
         },
         [&](int part, const unsigned char* bytes, std::size_t count) {
-            return std::fwrite(bytes, 1, count, parts[part].get()) == count;
+            return parts[part]->write(bytes, count);
         });
     if (outcome.status == SplitStatus::read_error) {
         std::fprintf(out, "Input source file read error: %s\n", source_name.c_str());
         return 1;
     }
     int failed_part = outcome.failed_part;
-    // Closing flushes what the stream still holds, so its failure is a write failure too.
-    for (int part = 0; part < 4; ++part) {
-        if (std::fclose(parts[part].release()) != 0 && failed_part < 0) failed_part = part;
+    // All four flushed to the disk before any is put in place.
+    for (int part = 0; part < 4 && failed_part < 0; ++part) {
+        if (!parts[part]->flush()) failed_part = part;
+    }
+    for (int part = 0; part < 4 && failed_part < 0; ++part) {
+        if (!parts[part]->commit()) failed_part = part;
     }
     if (failed_part >= 0) {
-        std::fprintf(out, "Output file write error: %s\n", part_names[failed_part].c_str());
+        std::fprintf(out, "Output file write error: %s: %s\n", part_names[failed_part].c_str(),
+                     parts[failed_part]->error().c_str());
         return 1;
     }
     std::fputs("Ok\n", out);

@@ -246,13 +246,15 @@ int run_command(Programmer& p, const CommandLine& line, CommandStreams& io) {
 
     std::fill(p.buffer.begin(), p.buffer.end(), kUncovered);
     FileFormat format = FileFormat::bin;
+    std::unique_ptr<platform::OutputFile> output;
     if (needs_input_file(line.command)) {
         const ImageLoad load = load_image(line.file, line.format, line.offset, p.buffer);
         if (!load.ok) return refuse(p, line, io, kExitUnusable, load.error);
         format = load.format;
     } else if (line.command == Command::read) {
         format = output_format(line.file, line.format);
-        if (!check_writable(line.file, error)) return refuse(p, line, io, kExitUnusable, error);
+        output = open_output(line.file, error);
+        if (!output) return refuse(p, line, io, kExitUnusable, error);
     }
     compute_zone_checksum(p.zone, p.buffer);
 
@@ -281,7 +283,7 @@ int run_command(Programmer& p, const CommandLine& line, CommandStreams& io) {
     if (line.command == Command::read) {
         const std::span<const std::uint8_t> bytes(p.buffer.data() + report.span.buffer_start,
                                                   report.span.count);
-        if (!save_image(line.file, format, bytes, report.span.buffer_start + line.offset, error))
+        if (!save_image(*output, format, bytes, report.span.buffer_start + line.offset, error))
             return refuse(p, line, io, kExitUnusable, error);
     }
     const int status = exit_status(line, report);

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_open.h"
+#include "platform/files/file_open.h"
 #include "records/records.h"
 
 namespace control {
@@ -130,7 +130,16 @@ FileFormat output_format(const std::string& name, FileFormat requested) {
     return FileFormat::bin;
 }
 
-bool save_image(const std::string& name, FileFormat format, std::span<const std::uint8_t> bytes,
+std::unique_ptr<platform::OutputFile> open_output(const std::string& name, std::string& error) {
+    platform::OutputOptions options;
+    options.devices = true;
+    platform::OutputRefusal refusal;
+    std::unique_ptr<platform::OutputFile> file = platform::OutputFile::create(name, options, refusal);
+    if (!file) error = name + ": " + refusal.reason();
+    return file;
+}
+
+bool save_image(platform::OutputFile& file, FileFormat format, std::span<const std::uint8_t> bytes,
                 std::uint32_t address, std::string& error) {
     std::string text;
     if (format == FileFormat::ihex)
@@ -139,44 +148,9 @@ bool save_image(const std::string& name, FileFormat format, std::span<const std:
         text = records::write_s_records(bytes, address);
     else
         text.assign(bytes.begin(), bytes.end());
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        error = name + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = name + ": " + std::strerror(n < 0 ? errno : ENOSPC);
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        error = name + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool check_writable(const std::string& name, std::string& error) {
-    struct stat st {};
-    const bool existed = ::stat(name.c_str(), &st) == 0;
-    if (existed && S_ISDIR(st.st_mode)) {
-        error = name + ": is a directory";
-        return false;
-    }
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        error = name + ": " + std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    if (!existed) ::unlink(name.c_str());
-    return true;
+    if (file.write(text) && file.commit()) return true;
+    error = file.path() + ": " + file.error();
+    return false;
 }
 
 }  // namespace control

@@ -2,9 +2,12 @@
 // The files the commands program from and read into: raw binary, Intel HEX or S-records.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/files/output_file.h"
 
 namespace control {
 
@@ -31,12 +34,15 @@ ImageLoad load_image(const std::string& name, FileFormat format, std::uint32_t o
 // Intel HEX; .s19, .s28, .s37 and .srec S-records; any other binary).
 FileFormat output_format(const std::string& name, FileFormat requested);
 
-// Writes `bytes`, whose first byte belongs at `address` (HEX and S-records carry it; binary
-// holds the bytes alone). False with `error` set when the file cannot be written whole.
-bool save_image(const std::string& name, FileFormat format, std::span<const std::uint8_t> bytes,
-                std::uint32_t address, std::string& error);
+// The file `read` writes, checked and begun before the pass: a FIFO, a socket, a block device
+// or a name that cannot be written is refused with `error` set ("o.fifo: a FIFO, not a file"),
+// and nothing is written; what the name held stays there until the file is complete.
+std::unique_ptr<platform::OutputFile> open_output(const std::string& name, std::string& error);
 
-// False with `error` set when a file of that name cannot be written; nothing is changed.
-bool check_writable(const std::string& name, std::string& error);
+// Writes `bytes`, whose first byte belongs at `address` (HEX and S-records carry it; binary
+// holds the bytes alone), and puts the file in place. False with `error` set when it cannot be
+// written whole; the name then keeps what it held.
+bool save_image(platform::OutputFile& file, FileFormat format, std::span<const std::uint8_t> bytes,
+                std::uint32_t address, std::string& error);
 
 }  // namespace control

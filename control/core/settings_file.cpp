@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "control/console/format.h"
-#include "platform/file_open.h"
+#include "platform/files/file_open.h"
 
 namespace control {
 

@@ -1,12 +1,11 @@
 #include "control/files/bin_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/file_open.h"
+#include "platform/files/file_open.h"
 
 namespace control {
 
@@ -43,21 +42,22 @@ bool BinFile::open_for_reading(const std::string& name) {
 bool BinFile::create(const std::string& name) {
     close();
     refused_as_ = {};
-    // Without blocking, as a FIFO nobody reads would hang the save.
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                 0666);
-    if (fd_ < 0) return false;
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-        refused_as_ = platform::file_kind(st.st_mode);
-        close();
-        return false;
-    }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    return true;
+    // Nothing is opened that could block (a FIFO nobody reads would hang the save).
+    platform::OutputOptions options;
+    options.devices = true;
+    platform::OutputRefusal refusal;
+    out_ = platform::OutputFile::create(name, options, refusal);
+    // A directory cannot be created as a file, as ever; what else is there is named.
+    if (refusal.kind != "a directory") refused_as_ = refusal.kind;
+    return out_ != nullptr;
 }
 
 bool BinFile::close() {
+    if (out_) {
+        const bool ok = out_->commit();
+        out_.reset();
+        return ok;
+    }
     if (fd_ < 0) return true;
     int result = ::close(fd_);
     fd_ = -1;
@@ -72,10 +72,8 @@ std::size_t BinFile::read(std::span<std::uint8_t> block) {
 }
 
 std::size_t BinFile::write(std::span<const std::uint8_t> block) {
-    if (fd_ < 0) return 0;
-    return move_whole(block.size(), [&](std::size_t done) {
-        return ::write(fd_, block.data() + done, block.size() - done);
-    });
+    if (!out_) return 0;
+    return out_->write(block.data(), block.size()) ? block.size() : 0;
 }
 
 bool file_exists(const std::string& name) {

@@ -53,11 +53,14 @@ int ask_for_another(Console& c, int row) {
     return read_plain_key(c);
 }
 
-// "IT IS A FIFO, NOT A FILE !": a name that is there but is nothing to load or save.
-std::string not_a_file(std::string_view kind) {
-    std::string text = "IT IS " + std::string(kind) + ", NOT A FILE !";
+std::string upper(std::string text) {
     for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     return text;
+}
+
+// "IT IS A FIFO, NOT A FILE !": a name that is there but is nothing to load or save.
+std::string not_a_file(std::string_view kind) {
+    return upper("IT IS " + std::string(kind) + ", NOT A FILE !");
 }
 
 void load_into_buffer(Programmer& p, const std::string& name, std::uint32_t address) {
@@ -97,15 +100,28 @@ bool confirm_override(Console& c) {
     }
 }
 
-void save_range(Programmer& p, const std::string& name, std::uint32_t start, std::uint32_t end) {
+// Begins the save: refuses a name that is a file of the run (the trace, the head, the settings
+// file) or no file to write, before the operator is asked anything. False when refused.
+bool begin_save(Programmer& p, const std::string& name, BinFile& file) {
     Console& c = p.console;
-    BinFile file;
+    if (p.platform.run_files) {
+        if (const std::string role = p.platform.run_files->clash_role(name); !role.empty()) {
+            report_failure(c, 15, upper("IN USE AS " + role + " !"));
+            return false;
+        }
+    }
     if (!file.create(name)) {
         report_failure(
             c, 15,
             file.refused_as().empty() ? "CAN NOT CREATE FILE !" : not_a_file(file.refused_as()));
-        return;
+        return false;
     }
+    return true;
+}
+
+// The file replaces the one of that name only when every byte reached it.
+void save_range(Programmer& p, BinFile& file, std::uint32_t start, std::uint32_t end) {
+    Console& c = p.console;
     bool written = copy_buffer_to_file(p.buffer, file, start, end) == end;
     // A close can still report that the bytes did not reach the disk.
     written = file.close() && written;
@@ -162,8 +178,11 @@ void save_file(Programmer& p) {
         if (!ask_save_parameters(c, name, start, end)) break;
         print_at(c, 14, kColumn, "Saving now...");
         flush_screen(c);
-        if (file_exists(name) && !confirm_override(c)) continue;
-        save_range(p, name, start, end);
+        BinFile file;
+        if (begin_save(p, name, file)) {
+            if (file_exists(name) && !confirm_override(c)) continue;
+            save_range(p, file, start, end);
+        }
         // Unlike after a load, escape here goes on to another save.
         int key = ask_for_another(c, 20);
         if (key == platform::key::kEnter || key == platform::key::kLineFeed) break;

@@ -24,8 +24,8 @@ std::string sockets(int count) {
     return std::to_string(count) + (count == 1 ? " socket" : " sockets");
 }
 
-// The signal trace of a run: the file is closed when the program is done with the card, and a
-// file that came out incomplete (a full disk) is reported then.
+// The signal trace of a run: the file is put in place when the program is done with the card,
+// and a trace that could not be written whole (a full disk) is reported then.
 class TraceFile {
   public:
     TraceFile(Model model, platform::BiosClock& clock, platform::VcdWriter& vcd,
@@ -33,7 +33,7 @@ class TraceFile {
         : model_(model), clock_(clock), vcd_(vcd), pins_(std::move(pins)) {}
     ~TraceFile() {
         if (!vcd_.close(clock_.now_ns())) {
-            std::fprintf(stderr, "%s: the signal trace %s is incomplete: %s\n",
+            std::fprintf(stderr, "%s: the signal trace %s was not written: %s\n",
                          std::string(program_name(model_)).c_str(), vcd_.path().c_str(),
                          vcd_.error().c_str());
         }
@@ -79,14 +79,33 @@ bool start_trace(Model model, std::uint16_t io_base, const TraceRequest& request
             name + ", real card: what the program drove, decoded from its port writes");
     }
     backend.trace = std::make_shared<TraceFile>(model, *backend.clock, *file, std::move(pins));
-    backend.save = [save = std::move(backend.save), file] {
+    platform::BiosClock* clock = backend.clock.get();
+    backend.save = [save = std::move(backend.save), file, clock] {
         save();
-        file->flush();
+        file->close(clock->now_ns());
     };
     return true;
 }
 
+std::string head_directory(Model model) {
+    return env_or("EPROM_HEAD", (std::string(program_name(model)) + ".head").c_str());
+}
+
 }  // namespace
+
+std::string signal_trace_path() { return env_or("EPROM_TRACE", ""); }
+
+std::string gather_run_files(Model model, const std::string& settings, platform::RunFiles& files) {
+    files.add_file("the settings file", settings);
+    if (env_or("EPROM_CARD", "sim") == "sim")
+        files.add_directory("the simulated head", head_directory(model));
+    const std::string trace = signal_trace_path();
+    if (trace.empty()) return "";
+    if (const std::string clash = files.clash(trace); !clash.empty())
+        return "the signal trace " + trace + " cannot be written: " + clash;
+    files.add_file("the signal trace", trace);
+    return "";
+}
 
 std::unique_ptr<CardBackend> open_card_backend(Model model, std::uint16_t io_base,
                                                std::string& error) {
@@ -111,6 +130,7 @@ std::unique_ptr<CardBackend> open_card_backend(Model model, std::uint16_t io_bas
         }
         auto io = LinuxPortIo::open(io_base, error);
         if (!io) return nullptr;
+        backend->signal_safe_ports = io.get();
         backend->clock = std::make_unique<platform::RealBiosClock>();
         backend->ports = std::move(io);
         if (!start_trace(model, io_base, trace, nullptr, *backend, error)) return nullptr;
@@ -128,8 +148,7 @@ std::unique_ptr<CardBackend> open_card_backend(Model model, std::uint16_t io_bas
         error = "EPROM_SIM_TIME must be 'virtual' or 'real', not '" + time + "'";
         return nullptr;
     }
-    const std::string head_dir =
-        env_or("EPROM_HEAD", (std::string(program_name(model)) + ".head").c_str());
+    const std::string head_dir = head_directory(model);
     std::unique_ptr<sim::Head> head = sim::Head::open(head_dir, socket_count(model), error);
     if (!head) return nullptr;
     if (head->socket_count() != socket_count(model)) {

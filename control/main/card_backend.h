@@ -7,6 +7,7 @@
 
 #include "control/core/model.h"
 #include "platform/bios_clock.h"
+#include "platform/files/output_file.h"
 #include "platform/port_io.h"
 #include "platform/socket_occupancy.h"
 #include "sim/head/headed_card.h"
@@ -16,9 +17,13 @@ namespace control {
 struct CardBackend {
     std::unique_ptr<platform::BiosClock> clock;
     std::unique_ptr<platform::PortIo> ports;
-    // Keeps what must survive the program (the simulated head, the signal trace); run at quit
+    // Keeps what must survive the program (the simulated head, and the signal trace written
+    // out and put in place, after which nothing more is traced): run at the end of a command
     // and on a kill.
     std::function<void()> save;
+    // Ports that a crash handler may write (the real card's in and out instructions); null for
+    // the simulated card, whose state a crash may have left half changed.
+    platform::PortIo* signal_safe_ports = nullptr;
     // The simulated card with its head (the same object as `ports`); null for a real card.
     sim::HeadedCard* head = nullptr;
     // Which sockets hold chips, where the backend can tell (the simulated head); else null.
@@ -33,5 +38,13 @@ struct CardBackend {
 // the choice cannot be honoured; never falls back silently. A real card is refused at a base
 // address it cannot be set to, before any port is touched.
 std::unique_ptr<CardBackend> open_card_backend(Model model, std::uint16_t io_base, std::string& error);
+
+// The files the backend will keep (the simulated head's directory, the signal trace of
+// EPROM_TRACE) with the settings file `settings`, for the checks that an output is none of
+// them. "" when all is well; else why the trace cannot be written (it is one of the others).
+std::string gather_run_files(Model model, const std::string& settings, platform::RunFiles& files);
+
+// EPROM_TRACE; "" when no trace is asked for.
+std::string signal_trace_path();
 
 }  // namespace control

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +18,13 @@
 #include "control/core/settings_file.h"
 #include "control/main/card_backend.h"
 #include "control/main/control_program.h"
+#include "control/main/crash_rest.h"
 #include "control/main/pass_keeper.h"
 #include "control/screen/main_menu.h"
 #include "platform/command_interpreter/dir_interpreter.h"
+#include "platform/files/ending_signals.h"
+#include "platform/files/standard_output.h"
+#include "platform/files/unfinished_files.h"
 #include "platform/guarded_port_io.h"
 #include "platform/idle_services.h"
 #include "platform/signal_watcher.h"
@@ -28,24 +33,48 @@ namespace control {
 
 namespace {
 
+// A command's FILE against the files of the run: read's output must be none of them; the file
+// to program, verify or compare must not be the trace, which would be written over it.
+std::string check_command_file(const CommandLine& line, const platform::RunFiles& run_files) {
+    if (line.file.empty()) return "";
+    std::string clash;
+    if (line.command == Command::read) {
+        clash = run_files.clash(line.file);
+    } else if (const std::string trace = signal_trace_path(); !trace.empty()) {
+        platform::RunFiles trace_only;
+        trace_only.add_file("the signal trace", trace);
+        clash = trace_only.clash(line.file);
+    }
+    return clash.empty() ? "" : line.file + ": " + clash;
+}
+
 int run_command_program(Model model, const CommandLine& line) {
     const std::string name(program_name(model));
-    if (line.command == Command::devices) return list_devices(line, stdout);
+    if (line.command == Command::devices) {
+        const int status = list_devices(line, stdout);
+        return platform::standard_output_ok(name.c_str()) ? status : kExitUnusable;
+    }
 
     // A reader that goes away (eprom4 compare ... | head) must not end the program in the middle
     // of a pass with the card powered: writes then fail instead, and the pass runs to its end.
-    std::signal(SIGPIPE, SIG_IGN);
+    // So does a file grown past the size limit.
+    platform::ignore_write_signals(true);
     ProgressBar bar(stderr);
     CommandStreams io{stdout, stderr, isatty(STDERR_FILENO) ? &bar : nullptr};
 
-    // Ctrl-C, SIGTERM and SIGHUP: card at rest and head saved, as in the full-screen program.
+    // Every signal that would end the program: card at rest, head saved, trace put in place and
+    // files half written removed, as in the full-screen program; then what the command has to
+    // say last (its JSON object) and the line that says it was interrupted.
     std::unique_ptr<CardBackend> backend;
     std::unique_ptr<platform::GuardedPortIo> guarded;
     CardPorts ports;
     std::atomic<bool> card_reachable{false};
+    platform::ExitNote exit_note;
     platform::SignalWatcher signals([&](int signal_number) {
         const bool at_rest = card_reachable.load(std::memory_order_acquire);
         if (at_rest) seize_card_at_rest(*guarded, ports, [&] { backend->save(); });
+        platform::end_file_writing();
+        exit_note.say(signal_number);
         // Below the progress bar's line, if one is drawn.
         const std::string note = (io.progress ? "\n" : "") + name + ": interrupted" +
                                  (at_rest ? ", the card is at rest\n" : "\n");
@@ -56,13 +85,23 @@ int run_command_program(Model model, const CommandLine& line) {
     Settings early;
     read_settings_file(std::string(settings_file_name(model)), early);
     ports = card_ports_for(early.io_base);
-    std::string error;
+    // An output that is a file of the run (read's FILE, the trace) is refused before anything
+    // is written: FILE read into the head, a trace over the file to program.
+    platform::RunFiles run_files;
+    std::string error = gather_run_files(model, std::string(settings_file_name(model)), run_files);
+    if (error.empty()) error = check_command_file(line, run_files);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return kExitUnusable;
+    }
     backend = open_card_backend(model, early.io_base, error);
     if (!backend) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return kExitUnusable;
     }
     guarded = std::make_unique<platform::GuardedPortIo>(*backend->ports, early.io_base);
+    std::optional<CrashRest> crash_rest;
+    if (backend->signal_safe_ports) crash_rest.emplace(*backend->signal_safe_ports, *guarded, ports);
     card_reachable.store(true, std::memory_order_release);
 
     platform::Screen screen;
@@ -76,6 +115,8 @@ int run_command_program(Model model, const CommandLine& line) {
     PassKeeper pass_keeper(backend->head, no_terminal);
     platform::Platform machine{screen,   keyboard, *backend->clock, *guarded, command_interpreter,
                                launcher, printer,  &pass_keeper};
+    machine.run_files = &run_files;
+    machine.exit_note = &exit_note;
     std::unique_ptr<Programmer> programmer;
     try {
         programmer = std::make_unique<Programmer>(machine, model);
@@ -93,11 +134,7 @@ int run_command_program(Model model, const CommandLine& line) {
                      backend->head->save_error().c_str());
         return kExitUnusable;
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: the results could not be written to standard output\n",
-                     name.c_str());
-        return kExitUnusable;
-    }
+    if (!platform::standard_output_ok(name.c_str())) return kExitUnusable;
     return status;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,14 @@
 #include "control/commands/command_line.h"
 #include "control/core/settings_file.h"
 #include "control/main/card_backend.h"
+#include "control/main/crash_rest.h"
 #include "control/main/pass_keeper.h"
 #include "control/screen/main_menu.h"
 #include "eprom_version.h"
 #include "platform/command_interpreter/dir_interpreter.h"
+#include "platform/files/ending_signals.h"
+#include "platform/files/standard_output.h"
+#include "platform/files/unfinished_files.h"
 #include "platform/guarded_port_io.h"
 #include "platform/printer.h"
 #include "platform/program_launcher.h"
@@ -79,17 +84,19 @@ void show_interrupted_passes(Programmer& p, const std::vector<std::string>& line
 }  // namespace
 
 int run_control_program(Model model, int argc, char** argv) {
-    if (eprom::answer_version(argc, argv, std::string(program_name(model)).c_str())) return 0;
+    const std::string name(program_name(model));
+    if (eprom::answer_version(argc, argv, name.c_str()))
+        return platform::standard_output_ok(name.c_str()) ? 0 : 1;
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help") {
             print_usage(model);
-            return 0;
+            return platform::standard_output_ok(name.c_str()) ? 0 : 1;
         }
     }
-    const std::string name(program_name(model));
 
-    // Ctrl-C, Ctrl-\ (SIGQUIT), SIGTERM, SIGHUP and the like: card at rest, head saved (a pass
-    // cut short recorded in it), a program started from the editor ended, terminal restored,
+    // Every signal that would end the program (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, SIGUSR1, ...):
+    // card at rest, head saved (a pass cut short recorded in it), signal trace put in place,
+    // files half written removed, a program started from the editor ended, terminal restored,
     // then out with 128 + the signal. The watcher comes first so that every later thread
     // inherits its signal mask; it acts on the card only once the card is reachable.
     std::unique_ptr<CardBackend> backend;
@@ -104,15 +111,16 @@ int run_control_program(Model model, int argc, char** argv) {
                 if (backend->head) not_saved = backend->head->save_error();
             });
         }
+        platform::end_file_writing();
         platform::end_started_program();
         platform::Terminal::emergency_restore();
         if (!not_saved.empty())
             write_error_line(name + ": the simulated head was not saved: " + not_saved);
         _exit(128 + signal_number);
     });
-    // A file grown past the size limit fails its write, which is reported, instead of ending
-    // the program on the spot.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A file grown past the size limit, or a pipe whose reader has gone, fails its write, which
+    // is reported, instead of ending the program on the spot.
+    platform::ignore_write_signals(true);
 
     // Everything that can refuse comes before the screen is touched.
     Settings early;
@@ -123,19 +131,34 @@ int run_control_program(Model model, int argc, char** argv) {
     }
     ports = card_ports_for(early.io_base);
 
-    std::string error;
+    // The files of the run, which no output may be: the trace and the printer are checked
+    // here, a save (key 3) when it is asked for.
+    platform::RunFiles run_files;
+    std::string error = gather_run_files(model, std::string(settings_file_name(model)), run_files);
+    const platform::PrinterTarget printer_target =
+        platform::choose_printer_target(std::getenv("EPROM_PRINTER"), std::getenv("PATH"));
+    if (error.empty() && printer_target.kind == platform::PrinterTarget::Kind::File) {
+        if (const std::string clash = run_files.clash(printer_target.path); !clash.empty())
+            error = "the printer " + printer_target.path + " cannot be written: " + clash;
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return 1;
+    }
+
     backend = open_card_backend(model, early.io_base, error);
     if (!backend) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return 1;
     }
     guarded = std::make_unique<platform::GuardedPortIo>(*backend->ports, early.io_base);
+    std::optional<CrashRest> crash_rest;
+    if (backend->signal_safe_ports) crash_rest.emplace(*backend->signal_safe_ports, *guarded, ports);
     card_reachable.store(true, std::memory_order_release);
 
     platform::Screen screen;
     platform::DirInterpreter command_interpreter;
-    platform::SystemPrinter printer(
-        platform::choose_printer_target(std::getenv("EPROM_PRINTER"), std::getenv("PATH")));
+    platform::SystemPrinter printer(printer_target);
 
     std::unique_ptr<platform::Terminal> terminal = platform::Terminal::open(screen, error);
     if (!terminal) {
@@ -147,6 +170,7 @@ int run_control_program(Model model, int argc, char** argv) {
     platform::Platform machine{screen, *terminal, *backend->clock, *guarded,
                                command_interpreter, launcher, printer, &pass_keeper};
     machine.sockets = backend->sockets;
+    machine.run_files = &run_files;
     // Pauses for the operator to read last as long as they say, whatever the card's clock.
     platform::RealBiosClock operator_clock;
     machine.operator_clock = &operator_clock;

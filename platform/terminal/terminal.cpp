@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal.h"
 
 #include "platform/cp437.h"
+#include "platform/files/ending_signals.h"
 #include "platform/key_translation.h"
 
 // Functions, not macros: the names of the class (refresh) must not be rewritten.
@@ -73,33 +74,14 @@ std::terminate_handler previous_terminate = nullptr;
     std::abort();
 }
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction previous_fatal[std::size(kFatalSignals)];
-
-// Restores the terminal, puts the previous handler back and lets the signal take its course:
-// a fault recurs when the handler returns, a sent signal is raised again.
-void fatal_signal(int signal_number, siginfo_t* info, void*) {
-    Terminal::emergency_restore();
-    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-        if (kFatalSignals[i] == signal_number)
-            sigaction(signal_number, &previous_fatal[i], nullptr);
-    }
-    if (info == nullptr || info->si_code <= 0) raise(signal_number);
-}
-
 void install_crash_hooks() {
     static bool installed = false;
     if (installed) return;
     installed = true;
     std::atexit([] { Terminal::emergency_restore(); });
     previous_terminate = std::set_terminate(terminate_restoring);
-    struct sigaction action {};
-    action.sa_sigaction = fatal_signal;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-        sigaction(kFatalSignals[i], &action, &previous_fatal[i]);
-    }
+    // A crash signal puts the terminal back (after the card), then takes its course.
+    set_crash_action(CrashStep::Terminal, [](void*) { Terminal::emergency_restore(); }, nullptr);
 }
 
 // The PC attribute byte on a monochrome terminal: a coloured background shows as reverse video,

@@ -16,7 +16,9 @@
 #include <set>
 #include <sstream>
 
-#include "platform/file_open.h"
+#include "platform/files/file_open.h"
+#include "platform/files/output_file.h"
+#include "platform/files/unfinished_files.h"
 #include "sim/simulated_card.h"
 
 namespace sim {
@@ -37,33 +39,15 @@ std::string hex(std::uint32_t value, int digits) {
     return text;
 }
 
-bool write_all(int fd, const std::uint8_t* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Written and flushed to the disk before the caller goes on. The file is made new: whatever
-// had the name (a leftover of a save cut short, or a planted link) is removed, not written
-// through.
+// Written whole and flushed to the disk before the caller goes on, through a new file renamed
+// over the name: whatever had the name (a planted link) is replaced, not written through.
 bool write_file_synced(const fs::path& path, const void* bytes, std::size_t size,
                        std::string& error) {
-    ::unlink(path.c_str());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot write " + path.string() + ": " + errno_text();
-        return false;
-    }
-    const bool ok =
-        write_all(fd, static_cast<const std::uint8_t*>(bytes), size) && ::fsync(fd) == 0;
-    if (!ok) error = "cannot write " + path.string() + ": " + errno_text();
-    ::close(fd);
-    return ok;
+    platform::OutputRefusal refusal;
+    const std::string_view data(static_cast<const char*>(bytes), size);
+    if (platform::write_whole_file(path, data, {platform::Owner::Program}, refusal)) return true;
+    error = "cannot write " + path.string() + ": " + refusal.reason();
+    return false;
 }
 
 // The head's own files: no links followed, nothing but a regular file read.
@@ -79,14 +63,6 @@ bool read_head_file(const fs::path& path, std::string& bytes, std::string& why) 
         return false;
     }
     return true;
-}
-
-// Makes a rename in `dir` survive a power loss.
-void sync_directory(const fs::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 std::string contents_file_name(int socket, std::uint64_t generation) {
@@ -227,16 +203,77 @@ Head::~Head() {
     if (lock_fd_ >= 0) ::close(lock_fd_);  // closing drops the lock
 }
 
+namespace {
+
+// What an open makes on its way (the directories of a new head, its lock file): undone when the
+// open fails, and by a way out meanwhile, so that the directory is left as it was found.
+class OpenUndo {
+  public:
+    bool make_directories(const fs::path& dir, std::error_code& ec) {
+        std::vector<fs::path> missing;
+        for (fs::path p = dir; !p.empty() && names_anything(p) == 0; p = p.parent_path()) {
+            missing.push_back(p);
+            if (p == p.parent_path()) break;
+        }
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            platform::UnfinishedFile tracker;
+            if (platform::make_directory_tracked(*it, 0777, tracker)) {
+                directories_.push_back(*it);
+                trackers_.push_back(std::move(tracker));
+            } else if (struct stat st {};
+                       errno != EEXIST || ::stat(it->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                ec = std::error_code(errno, std::generic_category());
+                return false;
+            }
+        }
+        return true;
+    }
+    // Opens the lock file, creating it when there is none.
+    int open_lock(const fs::path& path, int flags) {
+        platform::UnfinishedFile tracker;
+        const int fd = platform::create_tracked(path, flags, 0644, tracker);
+        if (fd >= 0) {
+            lock_ = path;
+            trackers_.push_back(std::move(tracker));
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+        return ::open(path.c_str(), flags | O_CLOEXEC);
+    }
+    // The open failed: the lock goes before it is let go (the caller closes it afterwards), so
+    // that nobody takes a lock that is being removed; then the directories, innermost first.
+    void undo() {
+        if (!lock_.empty()) ::unlink(lock_.c_str());
+        for (auto it = directories_.rbegin(); it != directories_.rend(); ++it) ::rmdir(it->c_str());
+        keep();
+    }
+    // The head is whole: what was made stays.
+    void keep() {
+        trackers_.clear();
+        directories_.clear();
+        lock_.clear();
+    }
+
+  private:
+    std::vector<platform::UnfinishedFile> trackers_;
+    std::vector<fs::path> directories_;
+    fs::path lock_;
+};
+
+}  // namespace
+
 std::unique_ptr<Head> Head::open(const fs::path& dir, int sockets_if_new, std::string& error,
                                  Access access) {
     const std::string named = "the simulated head " + dir.string();
     const fs::path description = dir / kDescriptionFile;
     std::error_code ec;
-    if (names_anything(dir) == 0) fs::create_directories(dir, ec);
+    OpenUndo made;
+    if (names_anything(dir) == 0) made.make_directories(dir, ec);
     struct stat dir_st {};
     const bool found = ::stat(dir.c_str(), &dir_st) == 0;
     if (!found || !S_ISDIR(dir_st.st_mode)) {
         const std::string why = found ? "it is not a directory" : errno_text();
+        made.undo();
         error = named + " cannot be created: " + (ec ? ec.message() : why);
         return nullptr;
     }
@@ -266,31 +303,40 @@ std::unique_ptr<Head> Head::open(const fs::path& dir, int sockets_if_new, std::s
         }
         return false;
     };
-    if (refuse_foreign()) return nullptr;
+    if (refuse_foreign()) {
+        made.undo();
+        return nullptr;
+    }
 
     const fs::path lock_path = dir / kLockFile;
     bool shared = false;
-    int fd =
-        ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0 && access == Access::ReadOnly &&
-        (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        // Looking needs no writing: a lock that is there is shared with other lookers.
-        shared = true;
-        fd = ::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) fd = -2;  // nobody can have locked it either
-    }
-    if (fd == -1) {
-        error = named + " cannot be locked: " + lock_path.string() + ": " +
-                (errno == ELOOP ? std::string("it is a symbolic link") : errno_text());
-        return nullptr;
-    }
-    if (fd >= 0) {
+    int fd = -1;
+    // A lock file removed by the failed open of another program between our open and our lock
+    // is no lock: then again with the file now there.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        shared = false;
+        fd = made.open_lock(lock_path, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0 && access == Access::ReadOnly &&
+            (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            // Looking needs no writing: a lock that is there is shared with other lookers.
+            shared = true;
+            fd = ::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) fd = -2;  // nobody can have locked it either
+        }
+        if (fd == -1) {
+            error = named + " cannot be locked: " + lock_path.string() + ": " +
+                    (errno == ELOOP ? std::string("it is a symbolic link") : errno_text());
+            made.undo();
+            return nullptr;
+        }
+        if (fd < 0) break;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
             error = named + " cannot be locked: " + lock_path.string() + ": " +
                     (S_ISREG(st.st_mode) ? std::string("it has other names (hard links)")
                                          : "it is " + std::string(platform::file_kind(st.st_mode)) +
                                                ", not a file");
+            made.undo();
             ::close(fd);
             return nullptr;
         }
@@ -305,9 +351,23 @@ std::unique_ptr<Head> Head::open(const fs::path& dir, int sockets_if_new, std::s
                     text.pop_back();
                 if (!text.empty()) error += " (process " + text + ")";
             }
+            made.undo();
             ::close(fd);
             return nullptr;
         }
+        struct stat now {};
+        if (::lstat(lock_path.c_str(), &now) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino)
+            break;
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd == -1) {
+        error = named + " is in use by another program";
+        made.undo();
+        return nullptr;
+    }
+    if (fd >= 0) {
         // Who holds it, for the message of the next one who tries.
         const std::string pid = std::to_string(::getpid()) + "\n";
         if (!shared && ::ftruncate(fd, 0) == 0) {
@@ -320,13 +380,20 @@ std::unique_ptr<Head> Head::open(const fs::path& dir, int sockets_if_new, std::s
     if (names_anything(description) != 0) {  // a failed look-up is named by the read
         if (!head->load(why)) {
             error = named + " cannot be read: " + why;
+            made.undo();
             return nullptr;
         }
+        made.keep();
         return head;
     }
-    if (refuse_foreign()) return nullptr;  // again, now that the head is ours
+    // Again, now that the head is ours.
+    if (refuse_foreign()) {
+        made.undo();
+        return nullptr;
+    }
     if (sockets_if_new < 1 || sockets_if_new > kMaxSockets) {
         error = named + " cannot be created: a head has 1 to 4 sockets";
+        made.undo();
         return nullptr;
     }
     head->access_ = Access::ReadWrite;  // a head is made whole or not at all
@@ -336,8 +403,10 @@ std::unique_ptr<Head> Head::open(const fs::path& dir, int sockets_if_new, std::s
     head->layout_changed_ = true;
     if (!head->save(why)) {
         error = named + " cannot be created: " + why;
+        made.undo();
         return nullptr;
     }
+    made.keep();
     head->access_ = shared ? Access::ReadOnly : access;
     return head;
 }
@@ -543,10 +612,12 @@ bool Head::save(std::string& error) {
         return false;
     }
 
-    // New contents go to files no saved head.txt names; head.txt's rename commits them.
+    // New contents go to files no saved head.txt names; head.txt's rename commits them. Until
+    // then they are unfinished: a failure or a way out removes them.
     const std::uint64_t committed = generation_;
     std::vector<std::string> before(sockets_.size());
     std::vector<fs::path> written;
+    std::vector<platform::UnfinishedFile> unfinished;
     bool ok = true;
     generation_ = committed + 1;
     for (std::size_t s = 0; s < sockets_.size() && ok; ++s) {
@@ -557,31 +628,46 @@ bool Head::save(std::string& error) {
             continue;
         const std::string name = contents_file_name(static_cast<int>(s), generation_);
         const auto bytes = socket.chip->contents();
+        platform::UnfinishedFile tracker;
+        if (!tracker.track(dir_ / name)) {
+            error = "cannot write " + (dir_ / name).string() + ": " + errno_text();
+            ok = false;
+            break;
+        }
         ok = write_file_synced(dir_ / name, bytes.data(), bytes.size(), error);
         if (ok) {
             written.push_back(dir_ / name);
+            unfinished.push_back(std::move(tracker));
             socket.file = name;
         }
     }
     const fs::path path = dir_ / kDescriptionFile;
-    const fs::path temp = dir_ / (std::string(kDescriptionFile) + kTempSuffix);
     if (ok) {
         const std::string text = description();
-        ok = write_file_synced(temp, text.data(), text.size(), error);
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot replace " + path.string() + ": " + errno_text();
-        ok = false;
+        platform::OutputRefusal refusal;
+        std::unique_ptr<platform::OutputFile> file =
+            platform::OutputFile::create(path, {platform::Owner::Program}, refusal);
+        if (!file) {
+            error = "cannot write " + path.string() + ": " + refusal.reason();
+            ok = false;
+        } else if (!file->write(text)) {
+            error = "cannot write " + path.string() + ": " + file->error();
+            ok = false;
+        } else {
+            // No way out between the rename and the release of what it commits.
+            platform::CommitSection section;
+            ok = file->commit();
+            if (ok) unfinished.clear();
+            if (!ok) error = "cannot replace " + path.string() + ": " + file->error();
+        }
     }
     if (!ok) {
         std::error_code ec;
         for (const fs::path& p : written) fs::remove(p, ec);
-        fs::remove(temp, ec);
         generation_ = committed;
         for (std::size_t s = 0; s < sockets_.size(); ++s) sockets_[s].file = before[s];
         return false;
     }
-    sync_directory(dir_);
     for (Socket& socket : sockets_) {
         if (socket.chip) socket.saved_revision = socket.chip->revision();
     }

@@ -18,8 +18,12 @@ void HeadedCard::out(std::uint16_t port, std::uint8_t value) {
     if (pass_programs_.load(std::memory_order_relaxed) && card_.vpp_on())
         programmed_address_.store(card_.address(), std::memory_order_relaxed);
     const bool vcc_on = card_.vcc_mv() != 0;
-    // Within a pass the save waits for its end, when the card is at rest.
-    if (vcc_on_ && !vcc_on && !pass_open_.load() && head_->changed()) save();
+    // Within a pass the save waits for its end, when the card is at rest. The head is looked
+    // at under its lock: these writes may come from the signal thread while the program saves.
+    if (vcc_on_ && !vcc_on && !pass_open_.load()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (head_->changed()) save_locked();
+    }
     vcc_on_ = vcc_on;
 }
 

@@ -21,7 +21,7 @@ refusal "trace in a missing directory" \
     "$name: cannot write the signal trace $E2E_ROOT/missing/run.vcd: No such file or directory" \
     EPROM_TRACE="$E2E_ROOT/missing/run.vcd"
 refusal "trace onto a directory" \
-    "$name: cannot write the signal trace $E2E_ROOT/a-directory: Is a directory" \
+    "$name: cannot write the signal trace $E2E_ROOT/a-directory: a directory, not a file" \
     EPROM_TRACE="$E2E_ROOT/a-directory"
 refusal "zone backwards" \
     "$name: EPROM_TRACE_ZONE must be START-END, two hexadecimal device addresses up to FFFF (e.g. 0100-01FF), not '200-100'" \

@@ -124,7 +124,7 @@ expect_head_cut_short() {
 }
 
 # A signal in the middle of the pass.
-for case in ${WAYS_OUT_SIGNALS:-TERM:143 INT:130 HUP:129 QUIT:131}; do
+for case in ${WAYS_OUT_SIGNALS:-TERM:143 INT:130 HUP:129 QUIT:131 USR1:138}; do
     signal=${case%%:*}
     echo "== SIG$signal during a pass"
     start_run "sig$signal"
@@ -197,12 +197,12 @@ mkdir "$E2E_ROOT/unsaved/eprom4.head/socket1-2.bin"
 start_run unsaved virtual
 expect_start_screen "MODEL: TP-404GS" && tm send-keys -t unsaved p &&
     wait_in_row 11 "Ready to program (Y/<CR>)?" && tm send-keys -t unsaved y &&
-    wait_in_row 20 "Simulated head not saved !" && wait_in_row 21 "File exists" && {
+    wait_in_row 20 "Simulated head not saved !" && wait_in_row 21 "a directory, not a file" && {
     tm send-keys -t unsaved Enter
     wait_for_row 24 "Select which function ?" && tm send-keys -t unsaved q
     wait_for_file status && expect_status 1
     expect_terminal_restored
-    grep -qx "eprom4: the simulated head was not saved: cannot write .*socket1-2.bin: File exists" \
+    grep -qx "eprom4: the simulated head was not saved: cannot write .*socket1-2.bin: a directory, not a file" \
         "$E2E_DIR/stderr.txt" || fail "standard error: $(cat "$E2E_DIR/stderr.txt")"
 }
 

@@ -2,6 +2,7 @@
 // files left behind and exit status.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -167,30 +168,29 @@ TEST_F(Hex2bin, FormatAnswerChoosesTheAddressPrompt) {
     }
 }
 
+// The checks come in order, and none of them leaves a BIN file behind or changes one there.
 TEST_F(Hex2bin, ChecksComeInOrderHexBinFormat) {
     write_file(dir / "old.bin", "old contents");
     struct {
         std::vector<std::string> args;
         std::string message;
-        bool bin_left;
     } cases[] = {
-        {{"missing.hex", "nodir/out.bin", "X", "0"}, "Input HEX file not found!\n", false},
-        {{"", "out.bin", "I", "0"}, "Input HEX file not found!\n", false},
-        {{"prog.hex", "nodir/out.bin", "X", "0"}, "Output BIN file directory error \n", false},
-        {{"prog.hex", "out.bin", "X", "0"}, "Hex format type error!\n", true},
-        {{"prog.hex", "old.bin", "", "0"}, "Hex format type error!\n", true},
+        {{"missing.hex", "nodir/out.bin", "X", "0"}, "Input HEX file not found!\n"},
+        {{"", "out.bin", "I", "0"}, "Input HEX file not found!\n"},
+        {{"prog.hex", "nodir/out.bin", "X", "0"},
+         "Output BIN file directory error: nodir/out.bin: No such file or directory\n"},
+        {{"prog.hex", "out.bin", "X", "0"}, "Hex format type error!\n"},
+        {{"prog.hex", "old.bin", "", "0"}, "Hex format type error!\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        fs::remove(dir / "out.bin");
         const ProgramRun result = run(c.args);
         EXPECT_EQ(result.output, kBanner + "\n" + c.message);
         EXPECT_EQ(result.exit_status, 1);
-        const fs::path bin = dir / c.args[1];
-        EXPECT_EQ(fs::exists(bin), c.bin_left);
-        if (c.bin_left) {
-            EXPECT_EQ(fs::file_size(bin), 0u) << "the BIN file is left empty";
-        }
+        EXPECT_FALSE(fs::exists(dir / "out.bin"));
+        EXPECT_EQ(read_file(dir / "old.bin"), "old contents");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3)
+            << "nothing but prog.hex, prog.s19 and old.bin";
     }
 }
 
@@ -224,16 +224,23 @@ TEST_F(Hex2bin, WriteFailureIsReported) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     const ProgramRun result = run({"prog.hex", "/dev/full", "I", "0"});
     EXPECT_EQ(result.output,
-              kBanner + "\n" + intel_header("0000") + "Output BIN file write error: /dev/full\n");
+              kBanner + "\n" + intel_header("0000") +
+                  "Output BIN file write error: /dev/full: No space left on device\n");
     EXPECT_EQ(result.exit_status, 1);
 }
 
-TEST_F(Hex2bin, ReadFailureIsReported) {
+// An input that is no file is named for what it is, without waiting on it.
+TEST_F(Hex2bin, InputThatIsNoFileIsRefused) {
     fs::create_directory(dir / "sub.hex");
-    const ProgramRun result = run({"sub.hex", "out.bin", "I", "0"});
-    EXPECT_EQ(result.output,
-              kBanner + "\n" + intel_header("0000") + "Input HEX file read error: sub.hex\n");
-    EXPECT_EQ(result.exit_status, 1);
+    ASSERT_EQ(::mkfifo((dir / "pipe.hex").c_str(), 0644), 0);
+    for (const auto& [name, what] : {std::pair<std::string, std::string>{"sub.hex", "a directory"},
+                                     {"pipe.hex", "a FIFO"}}) {
+        const ProgramRun result = run({name, "out.bin", "I", "0"});
+        EXPECT_EQ(result.output,
+                  kBanner + "\nInput HEX file " + name + ": " + what + ", not a file\n");
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    }
 }
 
 // The default BIN name of fw.BIN is fw.BIN: creating it would empty the input unread.

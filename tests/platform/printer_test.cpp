@@ -1,8 +1,12 @@
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "tests/support/temp_dir.h"
@@ -74,10 +78,28 @@ TEST(SystemPrinter, AFileThatCannotBeWrittenIsReported) {
     missing.write("x");
     EXPECT_FALSE(missing.end_job());
 
+    // A FIFO is refused at once, even with a reader there that would never read.
     ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    const int reader = open((dir.path() / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
     SystemPrinter unread({Kind::File, (dir.path() / "fifo").string()});
-    unread.write("x");  // nobody reads: refused at once instead of waiting
+    unread.write("x");
     EXPECT_FALSE(unread.end_job());
+    close(reader);
+}
+
+// A printer that takes nothing (here a terminal nobody reads) is not ready once its time is
+// up: the listing fails instead of holding the editor.
+TEST(SystemPrinter, APrinterThatTakesNothingTimesOut) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
+    SystemPrinter stalled({Kind::File, ptsname(master)}, 200);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 64; ++i) stalled.write(std::string(16384, 'x'));
+    EXPECT_FALSE(stalled.end_job());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    close(master);
 }
 
 TEST(SystemPrinter, TheSpoolerGetsOneRunPerListing) {

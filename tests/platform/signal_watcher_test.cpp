@@ -41,7 +41,8 @@ Seen watch(int signal_number) {
 }  // namespace
 
 TEST(SignalWatcher, RunsTheCallbackOnItsOwnThreadForEachWatchedSignal) {
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPWR, SIGXCPU}) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPWR, SIGXCPU, SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
         Seen seen = watch(signal_number);
         EXPECT_EQ(seen.signal_number, signal_number);
         EXPECT_NE(seen.thread, std::thread::id{});

@@ -2,6 +2,7 @@
 // the four outputs and exit status.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <filesystem>
@@ -156,16 +157,25 @@ TEST_F(Split4, EveryFourthByteGoesToEachOutput) {
     }
 }
 
+// A failure before the split leaves every output name as it was: nothing created, nothing
+// emptied.
 TEST_F(Split4, OpenFailuresStopBeforeSplitting) {
+    write_file(dir / "b", "old b");
+    fs::create_directory(dir / "sub");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
     struct {
         std::vector<std::string> args;
         std::string message;
-        std::array<bool, 4> left;  // which outputs exist afterwards, all empty
     } cases[] = {
-        {{"missing", "a", "b", "nodir/c", "d"}, "Input source file not found!\n", {}},
-        {{"", "a", "b", "c", "d"}, "Input source file not found!\n", {}},
-        {{"data.bin", "a", "b", "nodir/c", "d"}, "Directory error", {true, true, false, false}},
-        {{"data.bin", "nodir/a", "b", "c", "d"}, "Directory error", {}},
+        {{"missing", "a", "b", "nodir/c", "d"}, "Input source file not found!\n"},
+        {{"", "a", "b", "c", "d"}, "Input source file not found!\n"},
+        {{"sub", "a", "b", "c", "d"}, "Input source file sub: a directory, not a file\n"},
+        {{"pipe", "a", "b", "c", "d"}, "Input source file pipe: a FIFO, not a file\n"},
+        {{"data.bin", "a", "b", "nodir/c", "d"},
+         "Directory error: nodir/c: No such file or directory\n"},
+        {{"data.bin", "nodir/a", "b", "c", "d"},
+         "Directory error: nodir/a: No such file or directory\n"},
+        {{"data.bin", "a", "b", "c", "pipe"}, "Directory error: pipe: a FIFO, not a file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -173,32 +183,24 @@ TEST_F(Split4, OpenFailuresStopBeforeSplitting) {
         EXPECT_EQ(result.output,
                   kBanner + splitting({c.args[1], c.args[2], c.args[3], c.args[4]}) + c.message);
         EXPECT_EQ(result.exit_status, 1);
-        for (std::size_t part = 0; part < 4; ++part) {
-            const fs::path output = dir / c.args[part + 1];
-            EXPECT_EQ(fs::exists(output), c.left[part]) << output;
-            if (c.left[part]) {
-                EXPECT_EQ(fs::file_size(output), 0u) << output;
-            }
-            fs::remove(output);
-        }
+        for (const char* name : {"a", "c", "d"}) EXPECT_FALSE(fs::exists(dir / name)) << name;
+        EXPECT_EQ(read_file(dir / "b"), "old b");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4)
+            << "nothing but data.bin, b, sub and pipe";
     }
 }
 
-// A failure to write is said in one line naming the file, never reported as success.
+// A failure to write is said in one line naming the file, never reported as success; the
+// other outputs keep what they held.
 TEST_F(Split4, WriteFailureIsReported) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    write_file(dir / "a", "old a");
     const ProgramRun result = run({"data.bin", "a", "/dev/full", "c", "d"});
     EXPECT_EQ(result.output, kBanner + splitting({"a", "/dev/full", "c", "d"}) +
-                                 "Output file write error: /dev/full\n");
+                                 "Output file write error: /dev/full: No space left on device\n");
     EXPECT_EQ(result.exit_status, 1);
-}
-
-TEST_F(Split4, ReadFailureIsReported) {
-    fs::create_directory(dir / "sub");
-    const ProgramRun result = run({"sub", "a", "b", "c", "d"});
-    EXPECT_EQ(result.output,
-              kBanner + splitting({"a", "b", "c", "d"}) + "Input source file read error: sub\n");
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(read_file(dir / "a"), "old a");
+    EXPECT_FALSE(fs::exists(dir / "c"));
 }
 
 // The default first output of data.1st is data.1st: creating it would empty the source unread.

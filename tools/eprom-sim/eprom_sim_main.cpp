@@ -10,14 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "eprom_version.h"
-#include "platform/file_open.h"
+#include "platform/files/ending_signals.h"
+#include "platform/files/file_open.h"
+#include "platform/files/output_file.h"
+#include "platform/files/standard_output.h"
 #include "sim/chips/chip.h"
 #include "sim/head/head.h"
 
@@ -345,12 +347,20 @@ std::optional<Failure> run(const CommandLine& line) {
 
     if (command == "dump") {
         const sim::Chip& chip = *head->chip(sockets[0]);
-        std::ofstream out(line.words[2], std::ios::binary | std::ios::trunc);
+        const std::string& name = line.words[2];
+        // Not into the head it comes from, whose files are the programs' own.
+        platform::RunFiles head_files;
+        head_files.add_directory("the simulated head", head->dir().string());
+        if (const std::string clash = head_files.clash(name); !clash.empty())
+            return Failure{"cannot write " + name + ": " + clash};
+        // Written whole or not at all: a failure leaves FILE as it was.
         const auto bytes = chip.contents();
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) return Failure{"cannot write " + line.words[2]};
+        platform::OutputOptions options;
+        options.devices = true;
+        platform::OutputRefusal refusal;
+        const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!platform::write_whole_file(name, data, options, refusal))
+            return Failure{"cannot write " + name + ": " + refusal.reason()};
         std::printf("%s: %s, %zu bytes written to %s\n", socket_name(sockets[0]).c_str(),
                     std::string(chip.model().name).c_str(), bytes.size(), line.words[2].c_str());
         return std::nullopt;
@@ -389,18 +399,22 @@ std::optional<Failure> run(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (eprom::answer_version(argc, argv, "eprom-sim")) return 0;
+    // A signal removes a file half written (a dump, a head being created or saved) and ends the
+    // tool; a file-size limit fails the write, which is reported.
+    platform::end_on_signals();
+    if (eprom::answer_version(argc, argv, "eprom-sim"))
+        return platform::standard_output_ok("eprom-sim") ? 0 : kFailed;
     CommandLine line;
     bool help = false;
     std::optional<Failure> failure = parse(argc, argv, line, help);
     if (help) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return platform::standard_output_ok("eprom-sim") ? 0 : kFailed;
     }
     if (!failure) failure = run(line);
     if (failure) {
         std::fprintf(stderr, "eprom-sim: %s\n", failure->message.c_str());
         return failure->status;
     }
-    return 0;
+    return platform::standard_output_ok("eprom-sim") ? 0 : kFailed;
 }

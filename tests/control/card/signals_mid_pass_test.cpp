@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -54,7 +56,10 @@ class Announcer : public platform::PortIo {
     std::unique_ptr<sim::HeadedCard> card;
     std::unique_ptr<platform::GuardedPortIo> guarded;
     const CardPorts ports = card_ports_for(0x2A0);
+    // As in the program, the card is handed to the signal thread once it is made.
+    std::atomic<bool> reachable{false};
     platform::SignalWatcher signals([&](int signal_number) {
+        if (!reachable.load(std::memory_order_acquire)) _exit(2);
         seize_card_at_rest(*guarded, ports, [&] {
             const bool saved = card->save();
             const sim::SimulatedCard& c = card->card();
@@ -75,6 +80,7 @@ class Announcer : public platform::PortIo {
     card = std::make_unique<sim::HeadedCard>(clock, 0x2A0, sim::Head::open(head_dir, 4, error));
     Announcer announcer(*card, announce);
     guarded = std::make_unique<platform::GuardedPortIo>(announcer, 0x2A0);
+    reachable.store(true, std::memory_order_release);
     platform::Screen screen;
     platform::ScriptedKeyboard keys;
     test_support::RecordingCommandInterpreter interpreter;
@@ -106,8 +112,11 @@ std::string read_all(int fd) {
 }  // namespace
 
 TEST(SignalsMidPass, EachPutsTheCardAtRestAndRecordsThePassInTheSavedHead) {
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-        SCOPED_TRACE(signal_number);
+    // The terminal's and the system's signals, and every other one whose default would end
+    // the program.
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU, SIGRTMIN}) {
+        SCOPED_TRACE(strsignal(signal_number));
         test_support::TempDir temp;
         const fs::path head_dir = temp.path() / "eprom4.head";
         int announce[2], report[2];

@@ -1,10 +1,15 @@
 #include "control/files/load_save.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <set>
 
 #include "tests/support/bench.h"
 
@@ -295,11 +300,14 @@ TEST(Files, WhatIsNotAFileIsNamedInsteadOfHangingTheDialog) {
     EXPECT_EQ(b.bells(), 3);
     EXPECT_EQ(b.p.loaded_files.next_slot, 0);
 
+    // A save is refused before the override question, and the name stays what it was.
     FileBench save;  // a working directory of its own
     ASSERT_EQ(::mkfifo("PIPE.BIN", 0644), 0);
-    save.keys.type("PIPE.BIN\r0\rF\ry");  // it exists: the override question comes first
+    save.keys.type("PIPE.BIN\r0\rF\r");
     save.run_until_keys_end(save_file);
-    EXPECT_EQ(save.text(15, 41, 27), "CAN NOT CREATE FILE !      ");  // nobody reads the FIFO
+    EXPECT_EQ(save.text(14, 41, 28), "Saving now...               ");
+    EXPECT_EQ(save.text(15, 41, 27), "IT IS A FIFO, NOT A FILE ! ");
+    EXPECT_EQ(save.bells(), 3);
     EXPECT_TRUE(std::filesystem::is_fifo("PIPE.BIN"));
 
     if (!std::filesystem::exists("/dev/zero")) return;
@@ -310,4 +318,58 @@ TEST(Files, WhatIsNotAFileIsNamedInsteadOfHangingTheDialog) {
     EXPECT_EQ(zero.text(14, 41, 23), "Ok !   END ADR. : FFFF ");
     EXPECT_EQ(zero.bytes_of(0xFF00, 0x100), std::string(0x100, '\0'));
     EXPECT_EQ(zero.p.buffer[0xFEFF], 0x44);
+}
+
+// A save that cannot be made whole leaves the name as it was, and nothing beside it: a block
+// device, a file of the run (the signal trace here), a file-size limit reached half way.
+TEST(Save, ANameThatCannotTakeTheSaveWholeKeepsWhatItHeld) {
+    FileBench b;
+    b.p.buffer.fill(0x55);
+    b.dir.write("RUN.VCD", "the trace");
+    b.dir.write("OLD.BIN", "old");
+    platform::RunFiles run_files;
+    run_files.add_file("the signal trace", "RUN.VCD");
+    b.p.platform.run_files = &run_files;
+    const bool block = ::mknod("BLOCK", S_IFBLK | 0600, makedev(7, 0)) == 0;
+    struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {{"BLOCK", "IT IS A BLOCK DEVICE, NOT A FILE !"},
+                 {"RUN.VCD", "IN USE AS THE SIGNAL TRACE !"},
+                 {"./RUN.VCD", "IN USE AS THE SIGNAL TRACE !"}};
+    for (const auto& c : cases) {
+        if (std::string(c.name) == "BLOCK" && !block) continue;  // no device node can be made
+        SCOPED_TRACE(c.name);
+        const int bells = b.bells();
+        b.keys.type(std::string(c.name) + "\r0\rF\r");  // refused before the override question
+        b.run_until_keys_end(save_file);
+        EXPECT_EQ(b.text(15, 41, 34), (c.shown + std::string(34, ' ')).substr(0, 34));
+        EXPECT_EQ(b.bells() - bells, 3);
+    }
+    EXPECT_EQ(b.dir.read("RUN.VCD"), "the trace");
+
+    // Half way through, the size limit: the write fails (SIGXFSZ ignored), the old file stays.
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        b.keys.type("OLD.BIN\r0\rFFFF\ry");
+        try {
+            save_file(b.p);
+        } catch (const platform::KeysExhausted&) {
+        }
+        _exit(b.text(15, 41, 18) == "Disk write error !" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "no \"Disk write error !\"";
+    EXPECT_EQ(b.dir.read("OLD.BIN"), "old");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.insert(entry.path().filename());
+    std::set<std::string> expected{"OLD.BIN", "RUN.VCD"};
+    if (block) expected.insert("BLOCK");
+    EXPECT_EQ(names, expected);
 }

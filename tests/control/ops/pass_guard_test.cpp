@@ -75,7 +75,7 @@ TEST(PassGuard, TheHeadIsSavedAtTheEndOfThePassAndAFailedSaveIsShownAtOnce) {
     b.program_once();
     EXPECT_EQ(b.row_text(13).substr(0, 6), "All ok");
     EXPECT_EQ(b.row_text(20), "Simulated head not saved !            ");
-    EXPECT_EQ(b.row_text(21), "File exists                           ");
+    EXPECT_EQ(b.row_text(21), "a directory, not a file               ");
     EXPECT_EQ(b.screen.bell_count(), 1 + 3);
     EXPECT_EQ(head_text(b.head_dir), blank_head);
     EXPECT_FALSE(b.card.save());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,6 +188,47 @@ TEST_F(HeadTest, AnUnreadableHeadIsRefusedWithTheReasonAndLeftAsItWas) {
         write_text(dir / "socket2-1.bin", blank);
     }
     EXPECT_TRUE(open_head(dir));
+}
+
+// A save that fails half way (here the file-size limit, in a child) leaves no file of the new
+// generation, and a creation that fails leaves the directory as it was found: no lock, no chip
+// file.
+TEST_F(HeadTest, AFailedSaveOrCreationLeavesNothingHalfWritten) {
+    {
+        auto head = open_head(dir);
+        head->insert(1, std::make_unique<sim::Chip>(model("27512")));
+        std::string error;
+        ASSERT_TRUE(head->save(error)) << error;
+    }
+    const std::vector<std::string> before = file_names(dir);
+    fs::create_directory(temp.path() / "empty.head");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{0x9000, 0x9000};  // more than a 2764A's file, less than a 27512's
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        auto head = Head::open(dir, 4, error);
+        if (!head) _exit(1);
+        for (int s = 0; s < 4; ++s) head->chip(s)->erase();
+        const std::vector<std::uint8_t> zeros(head->chip(0)->model().size, 0);
+        for (int s = 0; s < 4; ++s) head->chip(s)->load(zeros);
+        if (head->save(error)) _exit(2);  // socket 1 written, socket 2 not
+        head.reset();
+        limit = {0x1000, 0x1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (Head::open("new.head", 4, error)) _exit(3);
+        if (Head::open("empty.head", 4, error)) _exit(4);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(file_names(dir), before);
+    EXPECT_FALSE(fs::exists(temp.path() / "new.head"));
+    EXPECT_TRUE(fs::is_empty(temp.path() / "empty.head"));
 }
 
 TEST_F(HeadTest, KilledMidSaveTheHeadStaysWhole) {

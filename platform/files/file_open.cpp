@@ -1,4 +1,4 @@
-#include "platform/file_open.h"
+#include "platform/files/file_open.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/files/output_file.h"
 
 namespace platform {
 
@@ -77,33 +79,15 @@ bool read_and_close(int fd, std::string& bytes, std::size_t limit) {
 }
 
 bool replace_file(const std::string& path, std::string_view bytes) {
-    // A name of our own beside the file: created new (O_EXCL), so nothing planted is opened.
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+    OutputRefusal refusal;
+    std::unique_ptr<OutputFile> file = OutputFile::create(path, {Owner::Program}, refusal);
+    if (!file) {
+        errno = refusal.error ? refusal.error : EISDIR;
+        return false;
     }
-    if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    int saved = errno;
-    if (ok && ::fsync(fd) != 0) ok = false, saved = errno;
-    if (::close(fd) != 0 && ok) ok = false, saved = errno;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        errno = saved;
-    }
-    return ok;
+    if (file->write(bytes) && file->commit()) return true;
+    errno = file->error_number();
+    return false;
 }
 
 }  // namespace platform
