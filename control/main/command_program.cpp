@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,22 @@ namespace control {
 
 namespace {
 
+// The passes that earlier runs left cut short, once each, as the head keeps them until a
+// programming pass over their chips completes.
+std::vector<std::string> interrupted_passes(sim::HeadedCard* card) {
+    std::vector<std::string> lines;
+    if (!card) return lines;
+    const sim::Head& head = card->head();
+    for (int socket = 0; socket < head.socket_count(); ++socket) {
+        std::optional<sim::InterruptedPass> cut = head.interrupted(socket);
+        if (!cut) continue;
+        cut->told = false;
+        const std::string line = sim::describe(*cut);
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+    }
+    return lines;
+}
+
 int run_command_program(Model model, const CommandLine& line) {
     const std::string name(program_name(model));
     if (line.command == Command::devices) return list_devices(line, stdout);
@@ -36,7 +53,8 @@ int run_command_program(Model model, const CommandLine& line) {
     // of a pass with the card powered: writes then fail instead, and the pass runs to its end.
     std::signal(SIGPIPE, SIG_IGN);
     ProgressBar bar(stderr);
-    CommandStreams io{stdout, stderr, isatty(STDERR_FILENO) ? &bar : nullptr};
+    EndClaim end;
+    CommandStreams io{stdout, stderr, isatty(STDERR_FILENO) ? &bar : nullptr, &end};
 
     // Ctrl-C, SIGTERM and SIGHUP: card at rest and head saved, as in the full-screen program.
     std::unique_ptr<CardBackend> backend;
@@ -44,24 +62,30 @@ int run_command_program(Model model, const CommandLine& line) {
     CardPorts ports;
     std::atomic<bool> card_reachable{false};
     platform::SignalWatcher signals([&](int signal_number) {
+        // A result already being written ends the program with its own status.
+        if (int status = 0; !end.claim_for_signal(status)) _exit(status);
         const bool at_rest = card_reachable.load(std::memory_order_acquire);
         if (at_rest) seize_card_at_rest(*guarded, ports, [&] { backend->save(); });
         // Below the progress bar's line, if one is drawn.
         const std::string note = (io.progress ? "\n" : "") + name + ": interrupted" +
                                  (at_rest ? ", the card is at rest\n" : "\n");
         (void)!::write(STDERR_FILENO, note.data(), note.size());
+        if (line.json) {
+            const std::string object = interrupted_json(model, line, signal_number, at_rest);
+            (void)!::write(STDOUT_FILENO, object.data(), object.size());
+        }
         _exit(128 + signal_number);
     });
 
+    CommandSurroundings around;
+    if (const std::optional<int> refused = check_settings_file(model, line, io, around))
+        return *refused;
     Settings early;
     read_settings_file(std::string(settings_file_name(model)), early);
     ports = card_ports_for(early.io_base);
     std::string error;
     backend = open_card_backend(model, early.io_base, error);
-    if (!backend) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
-        return kExitUnusable;
-    }
+    if (!backend) return refuse_command(model, line, kExitUnusable, error, io);
     guarded = std::make_unique<platform::GuardedPortIo>(*backend->ports, early.io_base);
     card_reachable.store(true, std::memory_order_release);
 
@@ -76,23 +100,24 @@ int run_command_program(Model model, const CommandLine& line) {
     PassKeeper pass_keeper(backend->head, no_terminal);
     platform::Platform machine{screen,   keyboard, *backend->clock, *guarded, command_interpreter,
                                launcher, printer,  &pass_keeper};
+    machine.sockets = backend->sockets;
     std::unique_ptr<Programmer> programmer;
     try {
         programmer = std::make_unique<Programmer>(machine, model);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: memory size not enough\n", name.c_str());
-        return kExitUnusable;
+        return refuse_command(model, line, kExitUnusable, "memory size not enough", io);
     }
     start_up(*programmer);
-    const int status = run_command(*programmer, line, io);
+    around.interrupted_passes = interrupted_passes(backend->head);
+    // The chips kept in the head must be those the results tell of.
+    around.put_away = [&] {
+        card_init(programmer->card);
+        backend->save();
+        return backend->head ? backend->head->save_error() : std::string();
+    };
+    const int status = run_command(*programmer, line, io, around);
     card_init(programmer->card);
     backend->save();
-    if (backend->head && !backend->head->save_error().empty()) {
-        // The chips kept in the head are not those the results say.
-        std::fprintf(stderr, "%s: the simulated head was not saved: %s\n", name.c_str(),
-                     backend->head->save_error().c_str());
-        return kExitUnusable;
-    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: the results could not be written to standard output\n",
                      name.c_str());
@@ -110,7 +135,7 @@ int run_eprom(Model model, int argc, char** argv) {
         std::find(args.begin(), args.end(), "--help") != args.end())
         return run_control_program(model, argc, argv);
     const ParsedCommandLine parsed = parse_command_line(model, args);
-    if (!parsed.line) return usage_error(model, parsed.error, stderr);
+    if (!parsed.line) return command_line_error(model, args, parsed.error, stdout, stderr);
     return run_command_program(model, *parsed.line);
 }
 
