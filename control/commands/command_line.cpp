@@ -260,7 +260,7 @@ std::string command_usage(Model model) {
         "  --offset ADDR            binary: the buffer address of the file's first byte;\n"
         "                           HEX, S-records: subtracted from each record's address\n"
         "  --partial                program, verify, compare: FILE may reach outside the\n"
-        "                           zone; only the zone's part is meant, the rest is named\n"
+        "                           zone: only its part is meant, the rest is named\n"
         "  --json                   the results as one JSON object on standard output,\n"
         "                           also when the command is refused or interrupted\n"
         "FILE's data must lie within the zone: data outside it is refused (status 3)\n"

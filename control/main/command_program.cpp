@@ -36,9 +36,8 @@ std::vector<std::string> interrupted_passes(sim::HeadedCard* card) {
     if (!card) return lines;
     const sim::Head& head = card->head();
     for (int socket = 0; socket < head.socket_count(); ++socket) {
-        std::optional<sim::InterruptedPass> cut = head.interrupted(socket);
+        const std::optional<sim::InterruptedPass>& cut = head.interrupted(socket);
         if (!cut) continue;
-        cut->told = false;
         const std::string line = sim::describe(*cut);
         if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
     }

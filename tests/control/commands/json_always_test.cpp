@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/commands/end_claim.h"
 #include "control/commands/json_writer.h"
 #include "platform/device_pass_watch.h"
 #include "records/records.h"
@@ -153,4 +154,18 @@ TEST(JsonAlways, NamesThatAreNotUtf8) {
         EXPECT_EQ(quoted.find('\\'), 1u) << quoted;
     }
     EXPECT_EQ(control::json_quoted("\xE2\x82\xAC\x7F"), "\"\xE2\x82\xAC\\u007f\"");
+}
+
+// Whichever of the result and a signal comes first writes; the other keeps quiet, and a signal
+// that comes late ends the program with the status the result told.
+TEST(JsonAlways, TheResultOrTheSignalNotBoth) {
+    control::EndClaim signal_first;
+    int status = -1;
+    EXPECT_TRUE(signal_first.claim_for_signal(status));
+
+    control::EndClaim result_first;
+    result_first.claim_for_result(1);
+    result_first.result_written();
+    EXPECT_FALSE(result_first.claim_for_signal(status));
+    EXPECT_EQ(status, 1);
 }
