@@ -39,12 +39,12 @@ public:
         return false;
     }
 
-    // The input ended before its end record.
+    // The input ended before its end record, which the line after the last should have held.
     bool no_end_record(std::size_t lines) {
         result_.ok = false;
         result_.error = std::string(NoEndRecord) + " (" + std::to_string(lines) + " line" +
                         (lines == 1 ? "" : "s") + ")";
-        result_.error_line = lines;
+        result_.error_line = lines + 1;
         return false;
     }
 

@@ -23,7 +23,8 @@ std::optional<RecordFormat> detect_record_format(std::string_view text);
 struct StrictLoadResult {
     bool ok = false;
     std::string error;           // one line naming the line number, e.g. "line 12: checksum error"
-    std::size_t error_line = 0;  // 0 when ok
+    // 0 when ok; without an end record, the line after the last
+    std::size_t error_line = 0;
     // Record addresses (before the offset is taken off) of the lowest and highest data byte;
     // both 0 when the file holds no data byte.
     std::uint64_t lowest = 0, highest = 0;

@@ -261,7 +261,7 @@ TEST(StrictLoad, NoEndRecordIsRefused) {
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error, "no end record: the file may be cut short (" +
                                     std::to_string(c.lines) + (c.lines == 1 ? " line)" : " lines)"));
-        EXPECT_EQ(result.error_line, c.lines);
+        EXPECT_EQ(result.error_line, c.lines + 1);
     }
 }
 
