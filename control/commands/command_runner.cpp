@@ -377,7 +377,8 @@ std::optional<int> check_settings_file(Model model, const CommandLine& line, Com
     Settings scratch;
     if (std::string refused = read_settings_file(name, scratch); !refused.empty())
         return refuse_command(model, line, kExitUnusable, refused, io);
-    const platform::OpenedFile file = platform::open_for_reading(name, platform::Links::Refuse, false);
+    const platform::OpenedFile file =
+        platform::open_for_reading(name, platform::Links::Refuse, false);
     around.settings_defaults = file.fd < 0;
     if (file.fd >= 0) ::close(file.fd);
     return std::nullopt;

@@ -13,7 +13,9 @@ void EndClaim::claim_for_result(int status) {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-void EndClaim::result_written() { written_.store(true); }
+void EndClaim::result_written() {
+    written_.store(true);
+}
 
 bool EndClaim::claim_for_signal(int& status) {
     int open = kOpen;

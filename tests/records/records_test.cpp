@@ -242,8 +242,7 @@ TEST(StrictLoad, NoEndRecordIsRefused) {
         std::string text;
         std::size_t lines;
     } cases[] = {
-        {"Intel", RecordFormat::intel_hex,
-         intel_record(0, 0, {1, 2}) + intel_record(0, 2, {3}), 2},
+        {"Intel", RecordFormat::intel_hex, intel_record(0, 0, {1, 2}) + intel_record(0, 2, {3}), 2},
         {"Intel, a byte-order mark and a blank line", RecordFormat::intel_hex,
          "\xEF\xBB\xBF" + intel_record(0, 0, {1}) + "\n", 2},
         {"Intel, nothing but address records", RecordFormat::intel_hex, intel_linear(1), 1},
@@ -260,7 +259,8 @@ TEST(StrictLoad, NoEndRecordIsRefused) {
             c.text, c.format, [](std::uint64_t, std::span<const std::uint8_t>) { return ""; });
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error, "no end record: the file may be cut short (" +
-                                    std::to_string(c.lines) + (c.lines == 1 ? " line)" : " lines)"));
+                                    std::to_string(c.lines) +
+                                    (c.lines == 1 ? " line)" : " lines)"));
         EXPECT_EQ(result.error_line, c.lines + 1);
     }
 }
@@ -271,11 +271,12 @@ TEST(StrictRead, RecordsAtTheirLinearAddressesAndRefusalsWithTheirLine) {
     std::vector<std::pair<std::uint64_t, Bytes>> seen;
     const std::string text = intel_linear(0xFFFF) + intel_record(0, 0xFFFE, {1, 2, 3, 4}) +
                              intel_record(0, 0x10, {5}) + intel_record(1, 0);
-    StrictLoadResult result = read_records_strict(
-        text, RecordFormat::intel_hex, [&](std::uint64_t address, std::span<const std::uint8_t> data) {
-            seen.emplace_back(address, Bytes(data.begin(), data.end()));
-            return std::string();
-        });
+    StrictLoadResult result =
+        read_records_strict(text, RecordFormat::intel_hex,
+                            [&](std::uint64_t address, std::span<const std::uint8_t> data) {
+                                seen.emplace_back(address, Bytes(data.begin(), data.end()));
+                                return std::string();
+                            });
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].first, 0xFFFFFFFEull);  // its last bytes run past 4 GB
@@ -284,11 +285,10 @@ TEST(StrictRead, RecordsAtTheirLinearAddressesAndRefusalsWithTheirLine) {
     EXPECT_EQ(result.highest, 0x100000001ull);
     EXPECT_EQ(result.lines, 4u);
 
-    result = read_records_strict(text, RecordFormat::intel_hex,
-                                 [](std::uint64_t address, std::span<const std::uint8_t>) {
-                                     return address == 0xFFFF0010 ? std::string("not wanted")
-                                                                  : std::string();
-                                 });
+    result = read_records_strict(
+        text, RecordFormat::intel_hex, [](std::uint64_t address, std::span<const std::uint8_t>) {
+            return address == 0xFFFF0010 ? std::string("not wanted") : std::string();
+        });
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "line 3: not wanted");
 }

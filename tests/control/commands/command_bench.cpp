@@ -53,7 +53,8 @@ CommandRun CommandBench::run(const std::vector<std::string_view>& args) {
             command_line_error(programmer.model, args, parsed.error, out.file(), err.file());
     } else if (parsed.line->command == Command::devices) {
         result.status = list_devices(*parsed.line, out.file());
-    } else if (const auto refused = check_settings_file(programmer.model, *parsed.line, io, around)) {
+    } else if (const auto refused =
+                   check_settings_file(programmer.model, *parsed.line, io, around)) {
         result.status = *refused;
     } else {
         result.status = run_command(programmer, *parsed.line, io, around);

@@ -112,11 +112,13 @@ TEST(Commands, VerifyAndAFailingSocketNamedWithItsAddress) {
 
     CommandRun r = b.run({"program", "--device", kX512, "--zone", "0000-00FF", "fw.bin"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(results(r.out), "socket 1: ok\nsocket 2: ok\nsocket 3: error at 0042\nsocket 4: ok\n");
+    EXPECT_EQ(results(r.out),
+              "socket 1: ok\nsocket 2: ok\nsocket 3: error at 0042\nsocket 4: ok\n");
 
     r = b.run({"verify", "--device", kX512, "--zone", "0000-00FF", "fw.bin"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(results(r.out), "socket 1: ok\nsocket 2: ok\nsocket 3: error at 0042\nsocket 4: ok\n");
+    EXPECT_EQ(results(r.out),
+              "socket 1: ok\nsocket 2: ok\nsocket 3: error at 0042\nsocket 4: ok\n");
 
     // Only the sockets asked for are checked.
     r = b.run({"verify", "--device", kX512, "--zone", "0000-00FF", "--sockets", "2", "fw.bin"});
@@ -151,7 +153,8 @@ TEST(Commands, BlankCheckAloneAndBeforeProgramming) {
         b.rack.chip(1).load(data);
         CommandRun r = b.run({"blank", "--device", kX512, "--zone", "0000-00FF"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(results(r.out), "socket 1: ok\nsocket 2: not blank at 0000\nsocket 3: ok\nsocket 4: ok\n");
+        EXPECT_EQ(results(r.out),
+                  "socket 1: ok\nsocket 2: not blank at 0000\nsocket 3: ok\nsocket 4: ok\n");
 
         // As key A: one socket blank is enough, and every working socket is programmed.
         b.dir.write("fw.bin", as_text(data));

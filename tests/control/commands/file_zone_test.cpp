@@ -18,7 +18,9 @@ namespace {
 constexpr std::string_view kX16B = "27/27C/x16B";  // 2 KB: short passes
 const std::vector<std::uint8_t> kBlank2K(0x800, 0xFF);
 
-std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
 
 // The record writers' text without its end record.
 std::string without_end_record(const std::string& text) {
@@ -42,55 +44,112 @@ TEST(FileAndZone, DataOutsideTheZoneIsRefusedUnlessPartial) {
         std::string file;
         std::string contents;
         std::vector<std::string_view> options;
-        int status;                  // of each of the three commands
-        std::string said;            // on standard error when refused, else the line after the first
+        int status;        // of each of the three commands
+        std::string said;  // on standard error when refused, else the line after the first
         std::uint32_t chip_address;  // accepted: where the chip holds `chip`; the rest FF
         std::vector<std::uint8_t> chip;
     };
     const Case cases[] = {
-        {"records inside", "in.hex", records::write_intel_hex(first_100, 0x100), {}, 0,
-         "socket 1: ok", 0x100, first_100},
-        {"records partly outside", "part.hex", records::write_intel_hex(first_200, 0x700), {}, 3,
+        {"records inside",
+         "in.hex",
+         records::write_intel_hex(first_100, 0x100),
+         {},
+         0,
+         "socket 1: ok",
+         0x100,
+         first_100},
+        {"records partly outside",
+         "part.hex",
+         records::write_intel_hex(first_200, 0x700),
+         {},
+         3,
          "eprom1: part.hex: data at 0700-08FF lies outside the zone 0000-07FF (27/27C/x16B); use "
          "--zone, --offset, or --partial\n",
-         0, {}},
-        {"records partly outside, --partial", "part.hex",
-         records::write_intel_hex(first_200, 0x700), {"--partial"}, 0,
-         "part.hex: data at 0800-08FF left out, outside the zone 0000-07FF (--partial)", 0x700,
+         0,
+         {}},
+        {"records partly outside, --partial",
+         "part.hex",
+         records::write_intel_hex(first_200, 0x700),
+         {"--partial"},
+         0,
+         "part.hex: data at 0800-08FF left out, outside the zone 0000-07FF (--partial)",
+         0x700,
          first_100},
-        {"records wholly outside", "rom.s19", records::write_s_records(first_100, 0xE000), {}, 3,
+        {"records wholly outside",
+         "rom.s19",
+         records::write_s_records(first_100, 0xE000),
+         {},
+         3,
          "eprom1: rom.s19: data at E000-E0FF lies outside the zone 0000-07FF (27/27C/x16B), "
          "which holds none of it; use --zone or --offset\n",
-         0, {}},
-        {"records wholly outside, --partial", "rom.s19",
-         records::write_s_records(first_100, 0xE000), {"--partial"}, 3,
-         "which holds none of it", 0, {}},
-        {"records wholly outside, --offset", "rom.s19",
-         records::write_s_records(first_100, 0xE000), {"--offset", "E000"}, 0, "socket 1: ok", 0,
+         0,
+         {}},
+        {"records wholly outside, --partial",
+         "rom.s19",
+         records::write_s_records(first_100, 0xE000),
+         {"--partial"},
+         3,
+         "which holds none of it",
+         0,
+         {}},
+        {"records wholly outside, --offset",
+         "rom.s19",
+         records::write_s_records(first_100, 0xE000),
+         {"--offset", "E000"},
+         0,
+         "socket 1: ok",
+         0,
          first_100},
-        {"records past the buffer and inside, --partial", "far.s37",
+        {"records past the buffer and inside, --partial",
+         "far.s37",
          without_end_record(records::write_s_records(first_100, 0x0000)) +
              records::write_s_records(first_100, 0x20000),
-         {"--partial"}, 0,
-         "far.s37: data at 20000-200FF left out, outside the zone 0000-07FF (--partial)", 0,
+         {"--partial"},
+         0,
+         "far.s37: data at 20000-200FF left out, outside the zone 0000-07FF (--partial)",
+         0,
          first_100},
-        {"binary longer than the device", "img.bin", as_text(data), {}, 3,
+        {"binary longer than the device",
+         "img.bin",
+         as_text(data),
+         {},
+         3,
          "eprom1: img.bin: data at 0000-08FF lies outside the zone 0000-07FF (27/27C/x16B); use "
          "--zone, --offset, or --partial\n",
-         0, {}},
-        {"binary longer than the device, --partial", "img.bin", as_text(data), {"--partial"}, 0,
-         "img.bin: data at 0800-08FF left out, outside the zone 0000-07FF (--partial)", 0,
-         first_800},
-        {"binary at an offset, up to the device's end", "img.bin",
-         as_text({data.begin(), data.begin() + 0x700}), {"--offset", "100"}, 0, "socket 1: ok",
-         0x100, {data.begin(), data.begin() + 0x700}},
-        {"zone smaller than the file", "in.hex", records::write_intel_hex(first_200, 0x100),
-         {"--zone", "0100-01FF@0100"}, 3,
-         "in.hex: data at 0100-02FF lies outside the zone 0100-01FF@0100 (27/27C/x16B); use", 0,
+         0,
          {}},
-        {"zone past the device's end: the part the passes take", "in.hex",
-         records::write_intel_hex(first_200, 0x700), {"--zone", "0000-0FFF"}, 3,
-         "data at 0700-08FF lies outside the zone 0000-07FF (27/27C/x16B)", 0, {}},
+        {"binary longer than the device, --partial",
+         "img.bin",
+         as_text(data),
+         {"--partial"},
+         0,
+         "img.bin: data at 0800-08FF left out, outside the zone 0000-07FF (--partial)",
+         0,
+         first_800},
+        {"binary at an offset, up to the device's end",
+         "img.bin",
+         as_text({data.begin(), data.begin() + 0x700}),
+         {"--offset", "100"},
+         0,
+         "socket 1: ok",
+         0x100,
+         {data.begin(), data.begin() + 0x700}},
+        {"zone smaller than the file",
+         "in.hex",
+         records::write_intel_hex(first_200, 0x100),
+         {"--zone", "0100-01FF@0100"},
+         3,
+         "in.hex: data at 0100-02FF lies outside the zone 0100-01FF@0100 (27/27C/x16B); use",
+         0,
+         {}},
+        {"zone past the device's end: the part the passes take",
+         "in.hex",
+         records::write_intel_hex(first_200, 0x700),
+         {"--zone", "0000-0FFF"},
+         3,
+         "data at 0700-08FF lies outside the zone 0000-07FF (27/27C/x16B)",
+         0,
+         {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -134,16 +193,16 @@ TEST(FileAndZone, NoEndRecordIsRefusedAndAByteOrderMarkIsSkipped) {
         std::string said;
     };
     const Case cases[] = {
-        {"Intel HEX without :00000001FF", without_end_record(records::write_intel_hex(data, 0)),
-         3, "eprom1: fw: no end record: the file may be cut short (4 lines)\n"},
+        {"Intel HEX without :00000001FF", without_end_record(records::write_intel_hex(data, 0)), 3,
+         "eprom1: fw: no end record: the file may be cut short (4 lines)\n"},
         {"S19 without S9", without_end_record(records::write_s_records(data, 0)), 3,
          "eprom1: fw: no end record: the file may be cut short (4 lines)\n"},
         {"S28 without S8", without_end_record(records::write_s_records(data, 0x10000)), 3,
          "eprom1: fw: no end record: the file may be cut short (4 lines)\n"},
         {"S37 without S7", without_end_record(records::write_s_records(data, 0x1000000)), 3,
          "eprom1: fw: no end record: the file may be cut short (4 lines)\n"},
-        {"Intel HEX after a byte-order mark", "\xEF\xBB\xBF" + records::write_intel_hex(data, 0),
-         0, ""},
+        {"Intel HEX after a byte-order mark", "\xEF\xBB\xBF" + records::write_intel_hex(data, 0), 0,
+         ""},
         {"S-records after a byte-order mark",
          "\xEF\xBB\xBF" + records::write_s_records(data, 0x10000), 0, ""},
     };
@@ -199,7 +258,7 @@ TEST(FileAndZone, ReadChoosesTheFormByTheNameAndCarriesTheOffset) {
         EXPECT_EQ(first_line(r.out),
                   "27/27C/x16B INTL, master socket 1, zone 0000-07FF@0000, into " +
                       std::string(k.file) + " (" +
-                      (!k.form ? "binary"
+                      (!k.form                                       ? "binary"
                        : *k.form == records::RecordFormat::intel_hex ? "Intel HEX"
                                                                      : "S-records") +
                       "), defaults (no eprom1.dat)");

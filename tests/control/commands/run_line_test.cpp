@@ -18,7 +18,9 @@ using control::Model;
 
 namespace {
 
-std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -58,18 +60,29 @@ TEST(RunLine, NamesDeviceAlgorithmSocketsZoneAndFile) {
         std::string line;
     };
     const Case cases[] = {
-        {"defaults, a HEX file", Model::Four, nullptr,
+        {"defaults, a HEX file",
+         Model::Four,
+         nullptr,
          {"verify", "--zone", "0000-01FF", "fw.hex"},
          "27/27C/x64A INTL, sockets 1-4, zone 0000-01FF@0000, fw.hex (Intel HEX) 0000-00FF "
-         "checksum " + zone_sum(data, 0x200) + ", defaults (no eprom4.dat)"},
-        {"the settings file, two sockets, a zone at a device address", Model::Four,
-         kX512QuickSettings, {"blank", "--sockets", "2", "--zone", "0000-00FF@0100"},
+         "checksum " +
+             zone_sum(data, 0x200) + ", defaults (no eprom4.dat)"},
+        {"the settings file, two sockets, a zone at a device address",
+         Model::Four,
+         kX512QuickSettings,
+         {"blank", "--sockets", "2", "--zone", "0000-00FF@0100"},
          "27/27C/x512 QUICK, sockets 1-2, zone 0000-00FF@0100"},
-        {"compare takes the master; a binary at an offset", Model::Four, kX512QuickSettings,
+        {"compare takes the master; a binary at an offset",
+         Model::Four,
+         kX512QuickSettings,
          {"compare", "--master", "3", "--zone", "0100-01FF", "--offset", "100", "fw.bin"},
          "27/27C/x512 QUICK, master socket 3, zone 0100-01FF@0000, fw.bin (binary) 0100-01FF "
-         "checksum " + zone_sum(data, 0x100)},
-        {"one socket", Model::One, nullptr, {"verify", "--device", "87C/x256", "--zone", "0-FF", "fw.s19"},
+         "checksum " +
+             zone_sum(data, 0x100)},
+        {"one socket",
+         Model::One,
+         nullptr,
+         {"verify", "--device", "87C/x256", "--zone", "0-FF", "fw.s19"},
          "87C/x256 INTL, socket 1, zone 0000-00FF@0000, fw.s19 (S-records) 0000-00FF checksum " +
              zone_sum(data, 0x100) + ", defaults (no eprom1.dat)"},
     };
@@ -135,22 +148,49 @@ TEST(RunLine, WarningsBeforeThePass) {
     };
     const std::string cut = "program pass on sockets 1-4 interrupted at 01A3";
     const Case cases[] = {
-        {"INTL, the family's default, on NORMAL-only chips", "2732A",
-         {"program", "--device", "27/27C/x32A"}, 4, {}, 1,
+        {"INTL, the family's default, on NORMAL-only chips",
+         "2732A",
+         {"program", "--device", "27/27C/x32A"},
+         4,
+         {},
+         1,
          {"warning: 27/27C/x32A chips are made for NORMAL, not INTL: they may not program"}},
-        {"NORMAL on them", "2732A", {"program", "--device", "27/27C/x32A", "--algorithm", "normal"},
-         4, {}, 0, {}},
-        {"QUICK on a 21 V part", "2764",
-         {"program", "--device", "27/27C/x64", "--algorithm", "QUICK"}, 4, {}, 1,
+        {"NORMAL on them",
+         "2732A",
+         {"program", "--device", "27/27C/x32A", "--algorithm", "normal"},
+         4,
+         {},
+         0,
+         {}},
+        {"QUICK on a 21 V part",
+         "2764",
+         {"program", "--device", "27/27C/x64", "--algorithm", "QUICK"},
+         4,
+         {},
+         1,
          {"warning: 27/27C/x64 chips are made for NORMAL or INTL, not QUICK: they may not "
           "program"}},
-        {"three working sockets, a chip in the fourth", "2764A",
-         {"program", "--sockets", "3"}, 4, {}, 0,
+        {"three working sockets, a chip in the fourth",
+         "2764A",
+         {"program", "--sockets", "3"},
+         4,
+         {},
+         0,
          {"warning: socket 4 holds a chip outside the working sockets: it gets the programming "
           "pulses too"}},
-        {"two working sockets, the others empty", "2764A", {"program", "--sockets", "2"}, 2, {},
-         0, {}},
-        {"a pass cut short earlier, before a verify too", "2764A", {"verify"}, 4, {cut}, 1,
+        {"two working sockets, the others empty",
+         "2764A",
+         {"program", "--sockets", "2"},
+         2,
+         {},
+         0,
+         {}},
+        {"a pass cut short earlier, before a verify too",
+         "2764A",
+         {"verify"},
+         4,
+         {cut},
+         1,
          {"warning: " + cut + " (an earlier run): the chips may be partly programmed"}},
     };
     for (const Case& k : cases) {
@@ -178,7 +218,8 @@ TEST(RunLine, WarningsBeforeThePass) {
         const auto json = parse_json(r.out);
         ASSERT_TRUE(json) << r.out;
         std::vector<std::string> in_json;
-        for (const JsonValue& w : (*json)["warnings"].items) in_json.push_back("warning: " + w.text);
+        for (const JsonValue& w : (*json)["warnings"].items)
+            in_json.push_back("warning: " + w.text);
         EXPECT_EQ(in_json, k.warnings);
     }
 }
@@ -215,9 +256,10 @@ TEST(RunLine, SettingsFileLinkOrFifoIsRefused) {
             EXPECT_EQ(r.err, k.said);
             EXPECT_EQ(r.out, "");
         } else {
-            EXPECT_EQ(first_line(r.out), "27/27C/x512 QUICK, sockets 1-4, zone 0000-000F@0000, "
-                                         "fw.bin (binary) 0000-000F checksum " +
-                                             zone_sum(pattern(0x10, 1), 0x10));
+            EXPECT_EQ(first_line(r.out),
+                      "27/27C/x512 QUICK, sockets 1-4, zone 0000-000F@0000, "
+                      "fw.bin (binary) 0000-000F checksum " +
+                          zone_sum(pattern(0x10, 1), 0x10));
         }
         r = b.run({"verify", "--json", "--zone", "0-F", "fw.bin"});
         const auto json = parse_json(r.out);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "control/catalogue/derived_parameters.h"
-#include "control/screen/operation_keys.h"
 #include "control/screen/main_menu.h"
+#include "control/screen/operation_keys.h"
 #include "tests/support/bench.h"
 #include "tests/support/chips.h"
 
@@ -55,13 +55,31 @@ TEST(ProgramNotes, BeforeTheProgramPrompt) {
     const Case cases[] = {
         {"made for, every chip in a working socket", 6, ALGO_INTL, 4, {0, 1, 2, 3}, "", "", ""},
         {"INTL on x32A", 3, ALGO_INTL, 4, {0, 1, 2, 3}, "x32A is made for NORMAL", "", ""},
-        {"INTR, which the menu takes", 6, ALGO_INTR, 4, {0, 1, 2, 3},
-         "x64A is made for NORMAL/INTL/QUICK", "", ""},
+        {"INTR, which the menu takes",
+         6,
+         ALGO_INTR,
+         4,
+         {0, 1, 2, 3},
+         "x64A is made for NORMAL/INTL/QUICK",
+         "",
+         ""},
         {"QUICK on x512HV", 0xC, ALGO_QUICK, 4, {}, "x512HV is made for NORMAL/INTL", "", ""},
-        {"a chip in socket 4 of three working", 6, ALGO_INTL, 3, {0, 1, 2, 3}, "",
-         "#4 holds a chip outside the working", "sockets: it gets the pulses too"},
-        {"chips in sockets 2 and 4 of one working", 6, ALGO_INTL, 1, {0, 1, 3}, "",
-         "#2 #4 hold chips outside the working", "sockets: they get the pulses too"},
+        {"a chip in socket 4 of three working",
+         6,
+         ALGO_INTL,
+         3,
+         {0, 1, 2, 3},
+         "",
+         "#4 holds a chip outside the working",
+         "sockets: it gets the pulses too"},
+        {"chips in sockets 2 and 4 of one working",
+         6,
+         ALGO_INTL,
+         1,
+         {0, 1, 3},
+         "",
+         "#2 #4 hold chips outside the working",
+         "sockets: they get the pulses too"},
         {"outside sockets empty", 6, ALGO_INTL, 2, {0, 1}, "", "", ""},
     };
     for (const Case& k : cases) {
