@@ -261,6 +261,9 @@ RunDescription describe_run(const Programmer& p, const CommandLine& line, const 
     run.working = working_sockets(p);
     run.master = p.sockets.master + 1u;
     run.zone = p.zone;
+    const ZoneSpan span = zone_span(p);
+    run.walked = {span.buffer_start,
+                  std::uint64_t{span.buffer_start} + std::max(span.count, 1u) - 1};
     run.settings_file = settings_file_name(p.model);
     run.settings_defaults = around.settings_defaults;
     if (!line.file.empty()) {
@@ -292,12 +295,10 @@ RunDescription describe_run(const Programmer& p, const CommandLine& line, const 
     return run;
 }
 
-std::string zone_name(const ZoneSpan& span, const std::string& device) {
-    const AddressRange zone{span.buffer_start,
-                            std::uint64_t{span.buffer_start} + std::max(span.count, 1u) - 1};
-    std::string text = "the zone " + range_text(zone);
-    if (span.device_start != 0) text += "@" + hex_address(span.device_start);
-    return text + " (" + device + ")";
+std::string zone_name(const RunDescription& run) {
+    std::string text = "the zone " + range_text(run.walked);
+    if (run.zone.device_start != 0) text += "@" + hex_address(run.zone.device_start);
+    return text + " (" + run.device + ")";
 }
 
 // The file's data against the zone the passes walk: every byte inside, or --partial and some
@@ -309,11 +310,10 @@ std::string check_zone_fit(const Programmer& p, const CommandLine& line, const I
     if (fit.all_inside()) return "";
     const std::string data = line.file + ": data at " + range_text(load.data);
     if (fit.inside == 0)
-        return data + " lies outside " + zone_name(span, run.device) +
+        return data + " lies outside " + zone_name(run) +
                ", which holds none of it; use --zone or --offset";
     if (!line.partial)
-        return data + " lies outside " + zone_name(span, run.device) +
-               "; use --zone, --offset, or --partial";
+        return data + " lies outside " + zone_name(run) + "; use --zone, --offset, or --partial";
     for (const std::optional<AddressRange>& range : {fit.below, fit.above})
         if (range) run.file->left_out.push_back(*range);
     return "";

@@ -61,8 +61,7 @@ std::string left_out_line(const RunDescription& run) {
     for (const AddressRange& range : run.file->left_out)
         ranges += (ranges.empty() ? "" : " and ") + range_text(range);
     return run.file->name + ": data at " + ranges + " left out, outside the zone " +
-           hex_address(run.zone.buffer_start) + "-" + hex_address(run.zone.buffer_end) +
-           " (--partial)";
+           range_text(run.walked) + " (--partial)";
 }
 
 void json_run_fields(JsonWriter& json, const RunDescription& run) {

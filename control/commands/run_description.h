@@ -36,6 +36,8 @@ struct RunDescription {
     unsigned working = 0;  // the gang: sockets 1 to `working`
     unsigned master = 1;   // the socket a read or a compare takes, from 1
     TargetZone zone;       // its checksum over the buffer as the command filled it
+    // The buffer addresses the passes take: the zone, cut at the device's last address.
+    AddressRange walked;
     std::optional<FileInRun> file;
     std::string settings_file;       // "eprom4.dat"
     bool settings_defaults = false;  // there was no settings file: the defaults stood

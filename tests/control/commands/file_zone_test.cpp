@@ -150,6 +150,14 @@ TEST(FileAndZone, DataOutsideTheZoneIsRefusedUnlessPartial) {
          "data at 0700-08FF lies outside the zone 0000-07FF (27/27C/x16B)",
          0,
          {}},
+        {"zone past the device's end, --partial",
+         "in.hex",
+         records::write_intel_hex(first_200, 0x700),
+         {"--zone", "0000-0FFF", "--partial"},
+         0,
+         "in.hex: data at 0800-08FF left out, outside the zone 0000-07FF (--partial)",
+         0x700,
+         first_100},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
