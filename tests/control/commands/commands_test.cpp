@@ -330,6 +330,12 @@ TEST(Commands, RefusedWithAReasonAndNoChipTouched) {
          {"verify", "bad_line.hex"},
          3,
          "eprom4: bad_line.hex: line 3: "},
+        {"a ROM image at E000-FFFF on the default 8 KB device",
+         Model::Four,
+         {"program", "--device", "27/27C/x64A", "rom.hex"},
+         3,
+         "eprom4: rom.hex: data at E000-FFFF lies outside the zone 0000-1FFF (27/27C/x64A), "
+         "which holds none of it; use --zone or --offset\n"},
         {"record past the buffer",
          Model::Four,
          {"program", "high.hex"},
@@ -368,6 +374,7 @@ TEST(Commands, RefusedWithAReasonAndNoChipTouched) {
                     ":0400000001020304F2\n:0400040005060708DE\nhello\n:00000001FF\n");
         // A 04 record moves the data above 64 KB, where no buffer address takes it.
         b.dir.write("high.hex", ":020000040001F9\n:0400000001020304F2\n:00000001FF\n");
+        b.dir.write("rom.hex", records::write_intel_hex(pattern(0x2000, 1), 0xE000));
         ASSERT_EQ(::mkfifo((b.dir.path() / "fifo.bin").c_str(), 0600), 0);
         const CommandRun r = b.run(k.args);
         EXPECT_EQ(r.status, k.status);
