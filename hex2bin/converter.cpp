@@ -202,14 +202,15 @@ int run_converter(const std::vector<std::string>& args, std::FILE* console_in,
         return 1;
     }
     std::fputs("Convert complete \n", out);
-    // Damaged records are converted as they stand, but the image must not pass for sound.
+    // Damaged records are converted as they stand, and so is a file whose end record is
+    // missing, but neither image may pass for sound.
     if (read.damaged_records > 0) {
         std::fprintf(out, "Checksum error in %zu record%s, first in line %zu\n",
                      read.damaged_records, read.damaged_records == 1 ? "" : "s",
                      read.first_damaged_line);
-        return 1;
     }
-    return 0;
+    if (!read.end_record) std::fputs("No end record: the file may be cut short\n", out);
+    return read.damaged_records > 0 || !read.end_record ? 1 : 0;
 }
 
 }  // namespace hex2bin

@@ -23,14 +23,17 @@ void print_help(std::FILE* out) {
         "\n"
         "Intel records 00 (data), 01 (end), 02 (extended segment address) and 04 (extended\n"
         "linear address) are read, the later of 02 and 04 setting the base; Motorola records\n"
-        "S1, S2, S3 (data) and S7, S8, S9 (end). Lines may be of any length. A record whose\n"
-        "checksum does not match or whose line ends before its bytes is converted as it\n"
-        "stands, and the run ends by naming how many there were and the line of the first.\n"
+        "S1, S2, S3 (data) and S7, S8, S9 (end). Lines may be of any length; a UTF-8\n"
+        "byte-order mark before the first line is skipped. A record whose checksum does not\n"
+        "match or whose line ends before its bytes is converted as it stands, and the run\n"
+        "ends by naming how many there were and the line of the first. A file without its\n"
+        "end record is converted too, and the run ends by saying that it may be cut short.\n"
         "\n"
         "Exit status:\n"
-        "  0  the BIN file was written and every record was sound\n"
+        "  0  the BIN file was written, every record was sound and the end record was read\n"
         "  1  the HEX file could not be read, the BIN file could not be written, the format\n"
-        "     was neither I nor M, or damaged records were found (the BIN file is written)\n",
+        "     was neither I nor M, damaged records were found or the end record is missing\n"
+        "     (in these two cases the BIN file is written)\n",
         out);
 }
 

@@ -29,7 +29,10 @@ ReadOutcome read_intel_hex(RecordLineReader& hex, BinImage& image, std::string_v
         }
         if (line_char(line, 7) != '0') continue;
         const char type = line_char(line, 8);
-        if (type == '1') break;
+        if (type == '1') {
+            outcome.end_record = true;
+            break;
+        }
         if (type == '2') {
             base = line_field(line, 9, 4) << 4;
         } else if (type == '4') {

@@ -33,7 +33,10 @@ ReadOutcome read_motorola_s(RecordLineReader& hex, BinImage& image,
         if (!whole && outcome.damaged_records++ == 0) {
             outcome.first_damaged_line = hex.line_number();
         }
-        if (type == '7' || type == '8' || type == '9') break;
+        if (type == '7' || type == '8' || type == '9') {
+            outcome.end_record = true;
+            break;
+        }
         if (type != '1' && type != '2' && type != '3') continue;
         // S1, S2 and S3 carry 2, 3 and 4 address bytes; the count also covers the checksum.
         const std::size_t address_bytes = static_cast<std::size_t>(type - '0') + 1;

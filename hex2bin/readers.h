@@ -21,6 +21,8 @@ struct ReadOutcome {
     // announces (they are placed all the same), and the line of the first of them.
     std::size_t damaged_records = 0;
     std::size_t first_damaged_line = 0;
+    // The end record was read; without it the file may have been cut short.
+    bool end_record = false;
 };
 
 // Intel extended hex; the window begins at segment `address_text` (first 4 characters) x 16.

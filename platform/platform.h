@@ -30,8 +30,6 @@ struct Platform {
     // The files of the run that an output of the operator's must not be (settings file, head,
     // signal trace); nullptr where there are none to protect.
     const RunFiles* run_files = nullptr;
-    // What a way out by a signal says last; nullptr where no signal path runs (the tests).
-    ExitNote* exit_note = nullptr;
 };
 
 }  // namespace platform

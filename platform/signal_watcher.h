@@ -36,28 +36,6 @@ class SignalWatcher {
     std::thread thread_;
 };
 
-// What the program says last when a signal ends it (a command's one JSON object): set by the
-// part that owns the output, said once by the way out on the signal thread, after the card is
-// at rest and the head saved, before the program ends with 128 + the signal. The note should
-// write with write(2): the main thread may hold stdio's locks.
-class ExitNote {
-  public:
-    void set(std::function<void(int signal_number)> note) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        note_ = std::move(note);
-    }
-    void clear() { set(nullptr); }
-    // Runs the note, if any; a note being set meanwhile waits for it.
-    void say(int signal_number) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (note_) note_(signal_number);
-    }
-
-  private:
-    std::mutex mutex_;
-    std::function<void(int)> note_;
-};
-
 // Holds the stop signals (Ctrl-Z's SIGTSTP, and SIGTTIN and SIGTTOU of a background terminal
 // access) off the calling thread while it lives: a stop asked for meanwhile takes effect when
 // it ends. Other threads must block them too (the watcher's thread does).

@@ -6,6 +6,7 @@ namespace records {
 
 namespace {
 constexpr std::size_t ReadBlock = 64 * 1024;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 }
 
 RecordLineReader::RecordLineReader(std::FILE* file) : file_(file), buffer_(ReadBlock) {}
@@ -47,6 +48,8 @@ bool RecordLineReader::next(std::string_view& line) {
         }
         line = pending_.substr(0, length);
         pending_.remove_prefix(length);
+        if (line_number_ == 0 && line.starts_with(ByteOrderMark))
+            line.remove_prefix(ByteOrderMark.size());
         ++line_number_;
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Lines of a record file, of any length. The line end, when one was read, stays part of the
-// line; the readers take fields by position and never look at it.
+// line; the readers take fields by position and never look at it. A UTF-8 byte-order mark
+// before the first line (some editors write one) is not part of it.
 
 #include <cstddef>
 #include <cstdio>

@@ -30,13 +30,21 @@ const char* check_message(RecordCheck check) {
 // One strict pass: the state shared by the Intel and the S-record rules.
 class StrictLoad {
 public:
-    StrictLoad(std::uint32_t offset, std::span<std::uint8_t> buffer)
-        : offset_(offset), buffer_(buffer) {}
+    explicit StrictLoad(const RecordSink& sink) : sink_(sink) {}
 
     bool fail(std::size_t line, const std::string& reason) {
         result_.ok = false;
         result_.error = "line " + std::to_string(line) + ": " + reason;
         result_.error_line = line;
+        return false;
+    }
+
+    // The input ended before its end record, which the line after the last should have held.
+    bool no_end_record(std::size_t lines) {
+        result_.ok = false;
+        result_.error = std::string(NoEndRecord) + " (" + std::to_string(lines) + " line" +
+                        (lines == 1 ? "" : "s") + ")";
+        result_.error_line = lines + 1;
         return false;
     }
 
@@ -50,25 +58,15 @@ public:
         return true;
     }
 
-    // Places `count` data bytes from `data` at record address `address` (linear).
+    // Hands `count` data bytes from `data` at record address `address` (linear) to the sink.
     bool place(std::size_t line, std::uint64_t address, const std::uint8_t* data,
                std::size_t count) {
         if (count == 0) return true;
         const std::uint64_t last = address + count - 1;
-        if (address < offset_) {
-            return fail(line, "address " + hex_text(address) + " below the offset " +
-                                  hex_text(offset_));
-        }
-        if (last - offset_ >= buffer_.size()) {
-            return fail(line, "data at " + hex_text(address) + "-" + hex_text(last) +
-                                  " past the end of the buffer (offset " + hex_text(offset_) +
-                                  ", size " + hex_text(buffer_.size()) + ")");
-        }
-        for (std::size_t i = 0; i < count; ++i) buffer_[address - offset_ + i] = data[i];
-        const auto low = static_cast<std::uint32_t>(address);
-        const auto high = static_cast<std::uint32_t>(last);
-        if (result_.bytes == 0 || low < result_.lowest) result_.lowest = low;
-        if (result_.bytes == 0 || high > result_.highest) result_.highest = high;
+        if (const std::string refused = sink_(address, {data, count}); !refused.empty())
+            return fail(line, refused);
+        if (result_.bytes == 0 || address < result_.lowest) result_.lowest = address;
+        if (result_.bytes == 0 || last > result_.highest) result_.highest = last;
         result_.bytes += count;
         return true;
     }
@@ -78,8 +76,7 @@ public:
     StrictLoadResult& result() { return result_; }
 
 private:
-    std::uint32_t offset_;
-    std::span<std::uint8_t> buffer_;
+    const RecordSink& sink_;
     std::array<std::uint8_t, MaxRecordBytes> bytes_{};
     std::size_t size_ = 0;
     StrictLoadResult result_;
@@ -115,7 +112,7 @@ bool load_intel(RecordLineReader& lines, StrictLoad& load) {
                 return load.fail(number, "unknown record type " + hex_text(b[3], 2));
         }
     }
-    return true;
+    return load.no_end_record(lines.line_number());
 }
 
 // S-records: bytes are count, address (2, 3 or 4), data, checksum.
@@ -164,7 +161,7 @@ bool load_s_records(RecordLineReader& lines, StrictLoad& load) {
                 break;  // S0: the header
         }
     }
-    return true;
+    return load.no_end_record(lines.line_number());
 }
 
 }  // namespace
@@ -189,16 +186,35 @@ std::optional<RecordFormat> detect_record_format(std::string_view text) {
     return std::nullopt;
 }
 
-StrictLoadResult load_records_strict(std::string_view text, RecordFormat format,
-                                     std::uint32_t offset, std::span<std::uint8_t> buffer) {
+StrictLoadResult read_records_strict(std::string_view text, RecordFormat format,
+                                     const RecordSink& sink) {
     RecordLineReader lines(text);
-    StrictLoad load(offset, buffer);
+    StrictLoad load(sink);
     const bool ok = format == RecordFormat::intel_hex ? load_intel(lines, load)
                                                       : load_s_records(lines, load);
     StrictLoadResult result = load.result();
     result.ok = ok;
+    result.lines = lines.line_number();
     if (!ok || result.bytes == 0) result.lowest = result.highest = 0;
     return result;
+}
+
+StrictLoadResult load_records_strict(std::string_view text, RecordFormat format,
+                                     std::uint32_t offset, std::span<std::uint8_t> buffer) {
+    return read_records_strict(
+        text, format,
+        [&](std::uint64_t address, std::span<const std::uint8_t> data) -> std::string {
+            const std::uint64_t last = address + data.size() - 1;
+            if (address < offset)
+                return "address " + hex_text(address) + " below the offset " + hex_text(offset);
+            if (last - offset >= buffer.size()) {
+                return "data at " + hex_text(address) + "-" + hex_text(last) +
+                       " past the end of the buffer (offset " + hex_text(offset) + ", size " +
+                       hex_text(buffer.size()) + ")";
+            }
+            std::copy(data.begin(), data.end(), buffer.begin() + (address - offset));
+            return "";
+        });
 }
 
 }  // namespace records

@@ -11,10 +11,19 @@
 
 namespace control {
 
+// A set of ProgramAlgorithm values: bit n stands for algorithm n.
+using AlgorithmSet = std::uint8_t;
+constexpr AlgorithmSet algorithm_bit(std::uint16_t algorithm) {
+    return static_cast<AlgorithmSet>(1u << algorithm);
+}
+
 struct DeviceType {
     std::string_view name;
     std::uint32_t size;       // bytes
     std::uint16_t vpp_select; // row of VoltageName
+    // The algorithms the type's chips are made for, by their datasheets. Another one may be
+    // chosen, but the chips may then not program.
+    AlgorithmSet made_for;
 };
 
 // Family names, as the status panel and the family menu show them.

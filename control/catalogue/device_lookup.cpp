@@ -74,6 +74,26 @@ std::span<const std::uint16_t> family_algorithms(Prefix family) {
     return kGeneralAlgorithms;
 }
 
+std::vector<std::uint16_t> made_for_algorithms(const DeviceType& type) {
+    std::vector<std::uint16_t> algorithms;
+    for (std::uint16_t algorithm : kAllAlgorithms)
+        if (made_for(type, algorithm)) algorithms.push_back(algorithm);
+    return algorithms;
+}
+
+bool made_for(const DeviceType& type, std::uint16_t algorithm) {
+    return algorithm < 8 && (type.made_for & algorithm_bit(algorithm)) != 0;
+}
+
+std::string made_for_names(const DeviceType& type, std::string_view separator) {
+    std::string names;
+    for (std::uint16_t algorithm : made_for_algorithms(type)) {
+        if (!names.empty()) names += separator;
+        names += AlgorithmName(algorithm);
+    }
+    return names;
+}
+
 bool family_allows(Prefix family, std::uint16_t algorithm) {
     const auto allowed = family_algorithms(family);
     return std::find(allowed.begin(), allowed.end(), algorithm) != allowed.end();

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/catalogue/device_catalogue.h"
 
@@ -28,5 +29,11 @@ std::optional<std::uint16_t> find_algorithm(std::string_view name);
 // The algorithms a family may be programmed with: NORMAL, INTL and QUICK, or NSCMOS alone.
 std::span<const std::uint16_t> family_algorithms(Prefix family);
 bool family_allows(Prefix family, std::uint16_t algorithm);
+
+// The algorithms a type's chips are made for, in the order of their values.
+std::vector<std::uint16_t> made_for_algorithms(const DeviceType& type);
+bool made_for(const DeviceType& type, std::uint16_t algorithm);
+// Their names joined by `separator`: "NORMAL/INTL".
+std::string made_for_names(const DeviceType& type, std::string_view separator);
 
 }  // namespace control

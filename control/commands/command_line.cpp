@@ -97,6 +97,12 @@ bool is_command(std::string_view word) {
     return find_command(word) != nullptr;
 }
 
+std::optional<Command> command_named(std::string_view word) {
+    const CommandEntry* entry = find_command(word);
+    if (!entry) return std::nullopt;
+    return entry->command;
+}
+
 std::string_view command_name(Command command) {
     for (const CommandEntry& entry : kCommands)
         if (entry.command == command) return entry.name;
@@ -145,10 +151,15 @@ ParsedCommandLine parse_command_line(Model model, std::span<const std::string_vi
             if (i + 1 < args.size()) return args[++i];
             return std::nullopt;
         };
-        if (name == "--json" || name == "--blank-check") {
+        if (name == "--json" || name == "--blank-check" || name == "--partial") {
             if (value) return fail(option + " takes no value");
             if (name == "--json") {
                 line.json = true;
+            } else if (name == "--partial") {
+                if (line.command != Command::program && line.command != Command::verify &&
+                    line.command != Command::compare)
+                    return fail("--partial is for program, verify and compare");
+                line.partial = true;
             } else {
                 if (line.command != Command::program)
                     return fail("--blank-check is for program only");
@@ -229,9 +240,11 @@ std::string command_synopsis(Model model) {
 std::string command_usage(Model model) {
     std::string text =
         command_synopsis(model) +
-        "Options (defaults: the settings file, which a command never writes):\n"
+        "Options (defaults: the settings file, which a command never writes; one that is\n"
+        "a link, a FIFO or a device is refused):\n"
         "  --device FAMILY/TYPE     as the menus show them, e.g. 27/27C/x512, 87C/x256\n"
-        "  --algorithm NAME         NORMAL, INTL or QUICK; NSCMOS for NMC27C\n";
+        "  --algorithm NAME         NORMAL, INTL or QUICK; NSCMOS for NMC27C (devices\n"
+        "                           lists what each type's chips are made for)\n";
     if (model == Model::Four)
         text +=
             "  --sockets N              sockets 1 to N work (1-4)\n"
@@ -246,11 +259,21 @@ std::string command_usage(Model model) {
         "                           .s19 .s28 .s37 .srec)\n"
         "  --offset ADDR            binary: the buffer address of the file's first byte;\n"
         "                           HEX, S-records: subtracted from each record's address\n"
-        "  --json                   the results as one JSON object on standard output\n"
+        "  --partial                program, verify, compare: FILE may reach outside the\n"
+        "                           zone: only its part is meant, the rest is named\n"
+        "  --json                   the results as one JSON object on standard output,\n"
+        "                           also when the command is refused or interrupted\n"
+        "FILE's data must lie within the zone: data outside it is refused (status 3)\n"
+        "unless --partial is given, and a zone that holds none of it always is. HEX and\n"
+        "S-record files must end with their end record. The output begins with a line\n"
+        "naming device, algorithm, sockets, zone (START-END@DEVICE) and FILE with its\n"
+        "form, data and the zone's checksum; warning lines follow it (an algorithm the\n"
+        "chips are not made for, a chip outside the working sockets, a pass cut short).\n"
         "A progress bar goes to standard error when it is a terminal. Exit status:\n"
         "0 every working socket ok (compare: no difference); 1 a socket failed, was not\n"
-        "blank or differs; 2 a command line that makes no sense; 3 the card, the head or\n"
-        "a file could not be used. Ctrl-C, SIGTERM and SIGHUP put the card at rest.\n";
+        "blank or differs; 2 a command line that makes no sense; 3 the card, the head,\n"
+        "the settings file or FILE could not be used. Ctrl-C, SIGTERM and SIGHUP put the\n"
+        "card at rest (status 128 + the signal).\n";
     return text;
 }
 

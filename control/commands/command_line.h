@@ -32,6 +32,8 @@ struct CommandLine {
     std::optional<std::uint16_t> master;  // 0-based
     std::optional<ZoneOption> zone;
     bool blank_check = false;
+    // The file's data may reach outside the zone: only the zone's part is meant.
+    bool partial = false;
     FileFormat format = FileFormat::automatic;
     std::uint32_t offset = 0;
     bool json = false;
@@ -40,6 +42,7 @@ struct CommandLine {
 
 // True when `word` names a command: the program runs it instead of the full screen.
 bool is_command(std::string_view word);
+std::optional<Command> command_named(std::string_view word);
 
 struct ParsedCommandLine {
     std::optional<CommandLine> line;  // absent: `error` says why in one line

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "control/commands/progress_bar.h"
@@ -36,6 +37,7 @@ class CommandReport : public OperationReport {
     bool difference(std::uint32_t earlier, std::uint32_t device_address, std::uint8_t device_byte,
                     std::uint32_t buffer_position, std::uint8_t buffer_byte) override;
     void compare_done(std::uint32_t differences, const ZoneSpan& span) override;
+    void head_not_saved(const std::string& problem) override { head_problem = problem; }
 
     // What the operation reported.
     std::optional<SocketResults> blank;   // the blank check's results
@@ -47,6 +49,7 @@ class CommandReport : public OperationReport {
     std::uint16_t checksum = 0;  // of the zone after a read
     std::uint32_t long_pulse_count = 0;  // pulses more than a tenth over their length
     ZoneSpan span;               // of the last pass
+    std::string head_problem;    // why the simulated head could not keep the chips; "" if it did
 
   private:
     void pass_ended();

@@ -1,14 +1,21 @@
 #include "control/commands/command_runner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "control/catalogue/derived_parameters.h"
 #include "control/commands/command_report.h"
 #include "control/commands/json_writer.h"
+#include "control/commands/run_description.h"
+#include "control/core/settings_file.h"
 #include "control/ops/blank_verify.h"
 #include "control/ops/master_socket.h"
 #include "control/ops/programming.h"
+#include "platform/files/file_open.h"
 
 namespace control {
 
@@ -131,23 +138,6 @@ void print_text(const Programmer& p, const CommandLine& line, const CommandRepor
         std::fprintf(out, "zone cut at %04X, the device's last address\n", report.span.device_last);
 }
 
-void json_common(JsonWriter& json, const Programmer& p, const CommandLine& line) {
-    json.key("command").string(command_name(line.command));
-    json.key("model").string(program_name(p.model));
-    json.key("device").string(current_device_name(p.settings));
-    json.key("algorithm").string(AlgorithmName(current_algorithm(p.settings)));
-    json.key("sockets_working").number(p.sockets.working_count);
-    json.key("master").number(p.sockets.master + 1);
-    json.key("zone").begin_object();
-    json.key("buffer_start").string(hex4(p.zone.buffer_start));
-    json.key("buffer_end").string(hex4(p.zone.buffer_end));
-    json.key("device_start").string(hex4(p.zone.device_start));
-    json.key("device_end").string(hex4(p.zone.device_end));
-    json.key("checksum").string(hex4(p.zone.checksum));
-    json.end_object();
-    if (!line.file.empty()) json.key("file").string(line.file);
-}
-
 void json_socket_result(JsonWriter& json, std::string_view result, std::uint32_t address) {
     json.begin_object();
     json.key("result").string(result);
@@ -155,12 +145,24 @@ void json_socket_result(JsonWriter& json, std::string_view result, std::uint32_t
     json.end_object();
 }
 
-void print_json(const Programmer& p, const CommandLine& line, const CommandReport& report,
-                FileFormat format, int status, std::FILE* out) {
+// The members every object ends with: why the command failed, if it did, and its status.
+void json_end(JsonWriter& json, int status, const std::string& error) {
+    json.key("error");
+    if (error.empty())
+        json.null();
+    else
+        json.string(error);
+    json.key("ok").boolean(status == kExitOk);
+    json.key("exit_status").number(status);
+    json.end_object();
+}
+
+void print_json(const Programmer& p, const CommandLine& line, const RunDescription& run,
+                const CommandReport& report, int status, const std::string& error,
+                std::FILE* out) {
     JsonWriter json;
     json.begin_object();
-    json_common(json, p, line);
-    if (!line.file.empty()) json.key("format").string(format_name(format));
+    json_run_fields(json, run);
     if (report.span.cut)
         json.key("zone_cut_at").string(hex4(report.span.device_last));
     else
@@ -201,33 +203,120 @@ void print_json(const Programmer& p, const CommandLine& line, const CommandRepor
         }
         json.end_array();
     }
-    json.key("ok").boolean(status == kExitOk);
-    json.key("exit_status").number(status);
-    json.end_object();
+    json.key("head_saved").boolean(report.head_problem.empty());
+    json_end(json, status, error);
     std::fprintf(out, "%s\n", json.text().c_str());
+}
+
+// The object of a command that ended before its operation ran; `run`, when the command got as
+// far as knowing what it would do, adds its fields.
+std::string refusal_json(Model model, std::optional<Command> command, const RunDescription* run,
+                         int status, const std::string& reason) {
+    JsonWriter json;
+    json.begin_object();
+    if (run) {
+        json_run_fields(json, *run);
+    } else {
+        json.key("command");
+        if (command)
+            json.string(command_name(*command));
+        else
+            json.null();
+        json.key("model").string(program_name(model));
+    }
+    json_end(json, status, reason);
+    return json.text() + "\n";
 }
 
 // A failure before the operation ran: the reason on standard error and, with --json, an object
 // that says so on standard output.
 int refuse(const Programmer& p, const CommandLine& line, CommandStreams& io, int status,
-           const std::string& reason) {
+           const std::string& reason, const RunDescription* run = nullptr) {
+    if (io.end) io.end->claim_for_result(status);
     if (status == kExitUsage)
         usage_error(p.model, reason, io.err);
     else
         std::fprintf(io.err, "%s: %s\n", std::string(program_name(p.model)).c_str(),
                      reason.c_str());
-    if (line.json) {
-        JsonWriter json;
-        json.begin_object();
-        json.key("command").string(command_name(line.command));
-        json.key("model").string(program_name(p.model));
-        json.key("error").string(reason);
-        json.key("ok").boolean(false);
-        json.key("exit_status").number(status);
-        json.end_object();
-        std::fprintf(io.out, "%s\n", json.text().c_str());
-    }
+    if (line.json)
+        std::fputs(refusal_json(p.model, line.command, run, status, reason).c_str(), io.out);
+    std::fflush(io.out);
+    if (io.end) io.end->result_written();
     return status;
+}
+
+// What the command is about to do, with the warnings due before its first pass.
+RunDescription describe_run(const Programmer& p, const CommandLine& line, const ImageLoad* load,
+                            FileFormat format, const CommandSurroundings& around) {
+    RunDescription run;
+    const Settings& s = p.settings;
+    const DeviceType& type = current_type(s);
+    const std::uint16_t algorithm = current_algorithm(s);
+    run.command = line.command;
+    run.model = p.model;
+    run.device = current_device_name(s);
+    run.algorithm = AlgorithmName(algorithm);
+    for (std::uint16_t a : made_for_algorithms(type)) run.made_for.emplace_back(AlgorithmName(a));
+    run.algorithm_made_for = made_for(type, algorithm);
+    run.working = working_sockets(p);
+    run.master = p.sockets.master + 1u;
+    run.zone = p.zone;
+    const ZoneSpan span = zone_span(p);
+    run.walked = {span.buffer_start,
+                  std::uint64_t{span.buffer_start} + std::max(span.count, 1u) - 1};
+    run.settings_file = settings_file_name(p.model);
+    run.settings_defaults = around.settings_defaults;
+    if (!line.file.empty()) {
+        FileInRun file;
+        file.name = line.file;
+        file.format = format;
+        file.written = line.command == Command::read;
+        if (load) file.data = load->data;
+        run.file = file;
+    }
+
+    if (line.command == Command::program) {
+        if (!run.algorithm_made_for)
+            run.warnings.push_back(run.device + " chips are made for " +
+                                   made_for_names(type, " or ") + ", not " + run.algorithm +
+                                   ": they may not program");
+        // The card drives every socket: a chip outside the gang gets the pulses too.
+        if (const platform::SocketOccupancy* sockets = p.platform.sockets) {
+            for (int socket = static_cast<int>(run.working); socket < socket_count(p.model);
+                 ++socket)
+                if (sockets->holds_chip(socket))
+                    run.warnings.push_back("socket " + std::to_string(socket + 1) +
+                                           " holds a chip outside the working sockets: it "
+                                           "gets the programming pulses too");
+        }
+    }
+    for (const std::string& pass : around.interrupted_passes)
+        run.warnings.push_back(pass + " (an earlier run): the chips may be partly programmed");
+    return run;
+}
+
+std::string zone_name(const RunDescription& run) {
+    std::string text = "the zone " + range_text(run.walked);
+    if (run.zone.device_start != 0) text += "@" + hex_address(run.zone.device_start);
+    return text + " (" + run.device + ")";
+}
+
+// The file's data against the zone the passes walk: every byte inside, or --partial and some
+// inside. Returns "" or why the command is refused; notes the stretches left out.
+std::string check_zone_fit(const Programmer& p, const CommandLine& line, const ImageLoad& load,
+                           RunDescription& run) {
+    const ZoneSpan span = zone_span(p);
+    const ZoneFit fit = fit_in_zone(load, span.buffer_start, span.count);
+    if (fit.all_inside()) return "";
+    const std::string data = line.file + ": data at " + range_text(load.data);
+    if (fit.inside == 0)
+        return data + " lies outside " + zone_name(run) +
+               ", which holds none of it; use --zone or --offset";
+    if (!line.partial)
+        return data + " lies outside " + zone_name(run) + "; use --zone, --offset, or --partial";
+    for (const std::optional<AddressRange>& range : {fit.below, fit.above})
+        if (range) run.file->left_out.push_back(*range);
+    return "";
 }
 
 }  // namespace
@@ -240,23 +329,95 @@ int usage_error(Model model, const std::string& reason, std::FILE* err) {
     return kExitUsage;
 }
 
-int run_command(Programmer& p, const CommandLine& line, CommandStreams& io) {
+int command_line_error(Model model, std::span<const std::string_view> args,
+                       const std::string& reason, std::FILE* out, std::FILE* err) {
+    usage_error(model, reason, err);
+    std::optional<Command> command;
+    if (!args.empty()) command = command_named(args[0]);
+    bool json = false;
+    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+        if (args[i] == "--json") json = true;
+    if (json) {
+        std::fputs(refusal_json(model, command, nullptr, kExitUsage, reason).c_str(), out);
+        std::fflush(out);
+    }
+    return kExitUsage;
+}
+
+int refuse_command(Model model, const CommandLine& line, int status, const std::string& reason,
+                   CommandStreams& io) {
+    if (io.end) io.end->claim_for_result(status);
+    std::fprintf(io.err, "%s: %s\n", std::string(program_name(model)).c_str(), reason.c_str());
+    if (line.json) {
+        std::fputs(refusal_json(model, line.command, nullptr, status, reason).c_str(), io.out);
+        std::fflush(io.out);
+    }
+    if (io.end) io.end->result_written();
+    return status;
+}
+
+std::string interrupted_json(Model model, const CommandLine& line, int signal_number,
+                             bool card_at_rest) {
+    std::string reason = "interrupted by signal " + std::to_string(signal_number);
+    if (const char* name = sigabbrev_np(signal_number)) reason += std::string(" (SIG") + name + ")";
+    if (card_at_rest) reason += ", the card is at rest";
+    JsonWriter json;
+    json.begin_object();
+    json.key("command").string(command_name(line.command));
+    json.key("model").string(program_name(model));
+    if (!line.file.empty()) json.key("file").string(line.file);
+    json.key("signal").number(signal_number);
+    json_end(json, 128 + signal_number, reason);
+    return json.text() + "\n";
+}
+
+std::optional<int> check_settings_file(Model model, const CommandLine& line, CommandStreams& io,
+                                       CommandSurroundings& around) {
+    const std::string name(settings_file_name(model));
+    Settings scratch;
+    if (std::string refused = read_settings_file(name, scratch); !refused.empty())
+        return refuse_command(model, line, kExitUnusable, refused, io);
+    const platform::OpenedFile file =
+        platform::open_for_reading(name, platform::Links::Refuse, false);
+    around.settings_defaults = file.fd < 0;
+    if (file.fd >= 0) ::close(file.fd);
+    return std::nullopt;
+}
+
+int run_command(Programmer& p, const CommandLine& line, CommandStreams& io,
+                const CommandSurroundings& around) {
     std::string error;
     if (!apply_options(p, line, error)) return refuse(p, line, io, kExitUsage, error);
 
     std::fill(p.buffer.begin(), p.buffer.end(), kUncovered);
     FileFormat format = FileFormat::bin;
     std::unique_ptr<platform::OutputFile> output;
+    std::optional<ImageLoad> load;
     if (needs_input_file(line.command)) {
-        const ImageLoad load = load_image(line.file, line.format, line.offset, p.buffer);
-        if (!load.ok) return refuse(p, line, io, kExitUnusable, load.error);
-        format = load.format;
+        load = load_image(line.file, line.format, line.offset, p.buffer);
+        if (!load->ok) return refuse(p, line, io, kExitUnusable, load->error);
+        format = load->format;
     } else if (line.command == Command::read) {
         format = output_format(line.file, line.format);
         output = open_output(line.file, error);
         if (!output) return refuse(p, line, io, kExitUnusable, error);
     }
     compute_zone_checksum(p.zone, p.buffer);
+    RunDescription run = describe_run(p, line, load ? &*load : nullptr, format, around);
+    if (load) {
+        error = check_zone_fit(p, line, *load, run);
+        if (!error.empty()) return refuse(p, line, io, kExitUnusable, error, &run);
+    }
+
+    // What the command will do, before its first pass (and before the progress bar).
+    if (!line.json) {
+        std::fprintf(io.out, "%s\n", run_line(run).c_str());
+        if (const std::string left_out = left_out_line(run); !left_out.empty())
+            std::fprintf(io.out, "%s\n", left_out.c_str());
+        for (const std::string& warning : run.warnings)
+            std::fprintf(io.out, "warning: %s\n", warning.c_str());
+        std::fflush(io.out);
+    }
 
     // Text output lists each difference as it is found; JSON keeps them for its object.
     CommandReport report(io.progress, line.json ? nullptr : io.out);
@@ -279,6 +440,12 @@ int run_command(Programmer& p, const CommandLine& line, CommandStreams& io) {
         case Command::devices:
             break;
     }
+    // The card at rest and the head kept before the results are told: results that the head
+    // does not hold must not pass for sound.
+    if (around.put_away) {
+        if (std::string problem = around.put_away(); !problem.empty())
+            report.head_problem = problem;
+    }
 
     if (line.command == Command::read) {
         const std::span<const std::uint8_t> bytes(p.buffer.data() + report.span.buffer_start,
@@ -286,12 +453,21 @@ int run_command(Programmer& p, const CommandLine& line, CommandStreams& io) {
         if (!save_image(*output, format, bytes, report.span.buffer_start + line.offset, error))
             return refuse(p, line, io, kExitUnusable, error);
     }
-    const int status = exit_status(line, report);
+    int status = exit_status(line, report);
+    if (!report.head_problem.empty()) {
+        error = "the simulated head was not saved: " + report.head_problem;
+        status = kExitUnusable;
+    }
+    if (io.end) io.end->claim_for_result(status);
+    if (!error.empty())
+        std::fprintf(io.err, "%s: %s\n", std::string(program_name(p.model)).c_str(),
+                     error.c_str());
     if (line.json)
-        print_json(p, line, report, format, status, io.out);
+        print_json(p, line, run, report, status, error, io.out);
     else
         print_text(p, line, report, io.out);
     std::fflush(io.out);
+    if (io.end) io.end->result_written();
     return status;
 }
 
@@ -304,9 +480,7 @@ int list_devices(const CommandLine& line, std::FILE* out) {
         const std::span<const DeviceType> types = TypeTable(family);
         for (std::uint16_t row = 0; row < types.size(); ++row) {
             const DeviceType& t = types[row];
-            std::string algorithms;
-            for (std::uint16_t a : family_algorithms(family))
-                algorithms += (algorithms.empty() ? "" : " ") + std::string(AlgorithmName(a));
+            const std::string algorithms = made_for_names(t, " ");
             const std::string name = device_name(family, row);
             const std::string vpp(VoltageName[t.vpp_select]);
             if (!line.json) {
@@ -321,16 +495,21 @@ int list_devices(const CommandLine& line, std::FILE* out) {
             json.key("size").number(t.size);
             json.key("vpp").string(vpp);
             json.key("algorithms").begin_array();
-            for (std::uint16_t a : family_algorithms(family)) json.string(AlgorithmName(a));
+            for (std::uint16_t a : made_for_algorithms(t)) json.string(AlgorithmName(a));
             json.end_array();
             json.end_object();
         }
     }
     json.end_array();
     if (line.json)
-        std::fprintf(out, "{\"command\":\"devices\",\"devices\":%s}\n", json.text().c_str());
+        std::fprintf(out,
+                     "{\"command\":\"devices\",\"devices\":%s,\"error\":null,\"ok\":true,"
+                     "\"exit_status\":0}\n",
+                     json.text().c_str());
     else
-        std::fprintf(out, "QUICK programs the 27/27C and 87C devices at 13.0V.\n");
+        std::fprintf(out,
+                     "The algorithms are those the chips are made for; another may be chosen,\n"
+                     "with a warning. QUICK programs the 27/27C and 87C devices at 13.0V.\n");
     std::fflush(out);
     return kExitOk;
 }

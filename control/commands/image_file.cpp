@@ -46,6 +46,32 @@ bool read_whole(const std::string& name, std::string& contents, std::string& err
     return true;
 }
 
+// Widens `range` to take in `first` to `last`.
+void take_in(std::optional<AddressRange>& range, std::uint64_t first, std::uint64_t last) {
+    if (!range)
+        range = AddressRange{first, last};
+    else
+        range = AddressRange{std::min(range->first, first), std::max(range->last, last)};
+}
+
+// Bytes whose first goes to buffer address `first`: into the buffer as far as it reaches, the
+// rest only noted.
+void place(ImageLoad& load, std::span<std::uint8_t> buffer, std::uint64_t first,
+           std::span<const std::uint8_t> data) {
+    const std::uint64_t last = first + data.size() - 1;
+    const std::uint64_t fits =
+        first >= buffer.size() ? 0 : std::min<std::uint64_t>(data.size(), buffer.size() - first);
+    if (fits != 0) {
+        std::copy_n(data.begin(), fits, buffer.begin() + static_cast<std::ptrdiff_t>(first));
+        std::fill_n(load.covered.begin() + static_cast<std::ptrdiff_t>(first), fits, true);
+    }
+    if (fits < data.size()) take_in(load.past_buffer, first + fits, last);
+    load.data = load.bytes == 0 ? AddressRange{first, last}
+                                : AddressRange{std::min(load.data.first, first),
+                                               std::max(load.data.last, last)};
+    load.bytes += data.size();
+}
+
 ImageLoad load_binary(const std::string& name, const std::string& contents, std::uint32_t offset,
                       std::span<std::uint8_t> buffer) {
     ImageLoad load;
@@ -54,14 +80,9 @@ ImageLoad load_binary(const std::string& name, const std::string& contents, std:
         load.error = name + ": the file is empty";
         return load;
     }
-    if (offset >= buffer.size() || contents.size() > buffer.size() - offset) {
-        load.error = name + ": " + std::to_string(contents.size()) + " bytes from buffer address " +
-                     hex(offset) + " run past the buffer's last address " +
-                     hex(static_cast<std::uint32_t>(buffer.size() - 1));
-        return load;
-    }
-    std::copy(contents.begin(), contents.end(), buffer.begin() + offset);
-    load.bytes = static_cast<std::uint32_t>(contents.size());
+    load.covered.assign(buffer.size(), false);
+    place(load, buffer, offset,
+          {reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()});
     load.ok = true;
     return load;
 }
@@ -106,8 +127,16 @@ ImageLoad load_image(const std::string& name, FileFormat format, std::uint32_t o
 
     load.format =
         *records_format == records::RecordFormat::intel_hex ? FileFormat::ihex : FileFormat::srec;
-    const records::StrictLoadResult result =
-        records::load_records_strict(contents, *records_format, offset, buffer);
+    load.covered.assign(buffer.size(), false);
+    const records::StrictLoadResult result = records::read_records_strict(
+        contents, *records_format,
+        [&](std::uint64_t address, std::span<const std::uint8_t> data) -> std::string {
+            if (address < offset)
+                return "address " + hex(static_cast<std::uint32_t>(address)) +
+                       " below the offset " + hex(offset);
+            place(load, buffer, address - offset, data);
+            return "";
+        });
     if (!result.ok) {
         load.error = name + ": " + result.error;
         return load;
@@ -116,9 +145,35 @@ ImageLoad load_image(const std::string& name, FileFormat format, std::uint32_t o
         load.error = name + ": the file holds no data records";
         return load;
     }
-    load.bytes = static_cast<std::uint32_t>(result.bytes);
     load.ok = true;
     return load;
+}
+
+ZoneFit fit_in_zone(const ImageLoad& load, std::uint32_t first, std::uint32_t count) {
+    ZoneFit fit;
+    const std::uint64_t end = std::uint64_t{first} + count;  // one past the zone
+    for (std::uint64_t a = 0; a < load.covered.size(); ++a) {
+        if (!load.covered[a]) continue;
+        if (a < first)
+            take_in(fit.below, a, a);
+        else if (a < end)
+            ++fit.inside;
+        else
+            take_in(fit.above, a, a);
+    }
+    if (load.past_buffer) take_in(fit.above, load.past_buffer->first, load.past_buffer->last);
+    return fit;
+}
+
+std::string_view form_name(FileFormat format) {
+    switch (format) {
+        case FileFormat::ihex:
+            return "Intel HEX";
+        case FileFormat::srec:
+            return "S-records";
+        default:
+            return "binary";
+    }
 }
 
 FileFormat output_format(const std::string& name, FileFormat requested) {

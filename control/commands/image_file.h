@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/output_file.h"
 
@@ -15,20 +17,44 @@ enum class FileFormat { automatic, bin, ihex, srec };
 
 std::string_view format_name(FileFormat format);  // "auto", "bin", "ihex", "srec"
 
+// Buffer addresses from `first` to `last`, both included; they may lie past the buffer's end.
+struct AddressRange {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+
 struct ImageLoad {
     bool ok = false;
     std::string error;  // one line naming the file (and the line of a record at fault)
     FileFormat format = FileFormat::bin;  // the form the file was read in
-    std::uint32_t bytes = 0;              // data bytes placed in the buffer
+    std::uint64_t bytes = 0;              // data bytes the file holds
+    AddressRange data;                    // the buffer addresses of its lowest and highest byte
+    // Which buffer addresses the file sets (one flag a buffer byte), and where its bytes past
+    // the buffer's last address lie, which no zone reaches.
+    std::vector<bool> covered;
+    std::optional<AddressRange> past_buffer;
 };
 
 // Places the file's bytes into `buffer` and leaves the bytes it does not cover as they are.
 // Binary: the file's first byte at buffer address `offset`. HEX and S-records: each record at
-// its address less `offset`, strictly (checksums, every line a record). `automatic` tells HEX
-// and S-records by their content, anything else is binary. A byte that would fall outside the
-// buffer is an error.
+// its address less `offset`, strictly (checksums, every line a record, the end record there).
+// `automatic` tells HEX and S-records by their content, anything else is binary. Bytes past the
+// buffer are counted, not placed; a record below the offset is an error.
 ImageLoad load_image(const std::string& name, FileFormat format, std::uint32_t offset,
                      std::span<std::uint8_t> buffer);
+
+// How the file's data lies against the buffer addresses `first` to `first` + `count` - 1 (the
+// zone a pass walks): the bytes inside, and the stretches below and above it.
+struct ZoneFit {
+    std::uint64_t inside = 0;
+    std::optional<AddressRange> below;
+    std::optional<AddressRange> above;
+    bool all_inside() const { return !below && !above; }
+};
+ZoneFit fit_in_zone(const ImageLoad& load, std::uint32_t first, std::uint32_t count);
+
+// The name of a form as a person reads it: "binary", "Intel HEX", "S-records".
+std::string_view form_name(FileFormat format);
 
 // The form a file is written in: the one asked for, else by the name's extension (.hex and .ihx
 // Intel HEX; .s19, .s28, .s37 and .srec S-records; any other binary).

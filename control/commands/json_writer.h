@@ -33,7 +33,8 @@ class JsonWriter {
     bool after_key_ = false;
 };
 
-// `text` as a JSON string, quotes included.
+// `text` as a JSON string, quotes included. Bytes that are not UTF-8 (a file name may hold
+// any) are written as the escape of U+FFFD, so that the text stays valid JSON.
 std::string json_quoted(std::string_view text);
 
 }  // namespace control

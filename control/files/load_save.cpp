@@ -1,11 +1,14 @@
 #include "control/files/load_save.h"
 
 #include <cctype>
+#include <optional>
+#include <string_view>
 
 #include "control/catalogue/panels.h"
 #include "control/catalogue/sub_menu_window.h"
 #include "control/files/bin_file.h"
 #include "control/files/file_copy.h"
+#include "records/records.h"
 
 namespace control {
 
@@ -63,6 +66,19 @@ std::string not_a_file(std::string_view kind) {
     return upper("IT IS " + std::string(kind) + ", NOT A FILE !");
 }
 
+// A HEX or S-record file loaded here stays its text, not the bytes it describes: said below
+// the prompt (two rows: the window is narrower than the note).
+void note_record_text(Console& c, const Buffer& buffer, std::uint32_t first, std::uint32_t last) {
+    if (last < first || last > kLastAddress) return;
+    const std::string_view loaded(reinterpret_cast<const char*>(buffer.data()) + first,
+                                  last - first + 1);
+    const std::optional<records::RecordFormat> form = records::detect_record_format(loaded);
+    if (!form) return;
+    print_at(c, 20, kColumn, "Text of %s file, loaded",
+             *form == records::RecordFormat::intel_hex ? "an Intel HEX" : "an S-record");
+    print_at(c, 21, kColumn, "as bytes: convert it with hex2bin");
+}
+
 void load_into_buffer(Programmer& p, const std::string& name, std::uint32_t address) {
     Console& c = p.console;
     BinFile file;
@@ -82,6 +98,7 @@ void load_into_buffer(Programmer& p, const std::string& name, std::uint32_t addr
     print_at(c, 15, kColumn, "Calculating checksum...");
     compute_zone_checksum(p.zone, p.buffer);
     draw_zone_panel(c, p.zone);
+    note_record_text(c, p.buffer, address, entry.end);
 }
 
 // Waits for Y or N in either case and echoes it; true for Y.

@@ -48,6 +48,21 @@ std::string check_command_file(const CommandLine& line, const platform::RunFiles
     return clash.empty() ? "" : line.file + ": " + clash;
 }
 
+// The passes that earlier runs left cut short, once each, as the head keeps them until a
+// programming pass over their chips completes.
+std::vector<std::string> interrupted_passes(sim::HeadedCard* card) {
+    std::vector<std::string> lines;
+    if (!card) return lines;
+    const sim::Head& head = card->head();
+    for (int socket = 0; socket < head.socket_count(); ++socket) {
+        const std::optional<sim::InterruptedPass>& cut = head.interrupted(socket);
+        if (!cut) continue;
+        const std::string line = sim::describe(*cut);
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+    }
+    return lines;
+}
+
 int run_command_program(Model model, const CommandLine& line) {
     const std::string name(program_name(model));
     if (line.command == Command::devices) {
@@ -60,7 +75,8 @@ int run_command_program(Model model, const CommandLine& line) {
     // So does a file grown past the size limit.
     platform::ignore_write_signals(true);
     ProgressBar bar(stderr);
-    CommandStreams io{stdout, stderr, isatty(STDERR_FILENO) ? &bar : nullptr};
+    EndClaim end;
+    CommandStreams io{stdout, stderr, isatty(STDERR_FILENO) ? &bar : nullptr, &end};
 
     // Every signal that would end the program: card at rest, head saved, trace put in place and
     // files half written removed, as in the full-screen program; then what the command has to
@@ -69,19 +85,26 @@ int run_command_program(Model model, const CommandLine& line) {
     std::unique_ptr<platform::GuardedPortIo> guarded;
     CardPorts ports;
     std::atomic<bool> card_reachable{false};
-    platform::ExitNote exit_note;
     platform::SignalWatcher signals([&](int signal_number) {
+        // A result already being written ends the program with its own status.
+        if (int status = 0; !end.claim_for_signal(status)) _exit(status);
         const bool at_rest = card_reachable.load(std::memory_order_acquire);
         if (at_rest) seize_card_at_rest(*guarded, ports, [&] { backend->save(); });
         platform::end_file_writing();
-        exit_note.say(signal_number);
         // Below the progress bar's line, if one is drawn.
         const std::string note = (io.progress ? "\n" : "") + name + ": interrupted" +
                                  (at_rest ? ", the card is at rest\n" : "\n");
         (void)!::write(STDERR_FILENO, note.data(), note.size());
+        if (line.json) {
+            const std::string object = interrupted_json(model, line, signal_number, at_rest);
+            (void)!::write(STDOUT_FILENO, object.data(), object.size());
+        }
         _exit(128 + signal_number);
     });
 
+    CommandSurroundings around;
+    if (const std::optional<int> refused = check_settings_file(model, line, io, around))
+        return *refused;
     Settings early;
     read_settings_file(std::string(settings_file_name(model)), early);
     ports = card_ports_for(early.io_base);
@@ -90,15 +113,9 @@ int run_command_program(Model model, const CommandLine& line) {
     platform::RunFiles run_files;
     std::string error = gather_run_files(model, std::string(settings_file_name(model)), run_files);
     if (error.empty()) error = check_command_file(line, run_files);
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
-        return kExitUnusable;
-    }
+    if (!error.empty()) return refuse_command(model, line, kExitUnusable, error, io);
     backend = open_card_backend(model, early.io_base, error);
-    if (!backend) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
-        return kExitUnusable;
-    }
+    if (!backend) return refuse_command(model, line, kExitUnusable, error, io);
     guarded = std::make_unique<platform::GuardedPortIo>(*backend->ports, early.io_base);
     std::optional<CrashRest> crash_rest;
     if (backend->signal_safe_ports) crash_rest.emplace(*backend->signal_safe_ports, *guarded, ports);
@@ -116,24 +133,24 @@ int run_command_program(Model model, const CommandLine& line) {
     platform::Platform machine{screen,   keyboard, *backend->clock, *guarded, command_interpreter,
                                launcher, printer,  &pass_keeper};
     machine.run_files = &run_files;
-    machine.exit_note = &exit_note;
+    machine.sockets = backend->sockets;
     std::unique_ptr<Programmer> programmer;
     try {
         programmer = std::make_unique<Programmer>(machine, model);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: memory size not enough\n", name.c_str());
-        return kExitUnusable;
+        return refuse_command(model, line, kExitUnusable, "memory size not enough", io);
     }
     start_up(*programmer);
-    const int status = run_command(*programmer, line, io);
+    around.interrupted_passes = interrupted_passes(backend->head);
+    // The chips kept in the head must be those the results tell of.
+    around.put_away = [&] {
+        card_init(programmer->card);
+        backend->save();
+        return backend->head ? backend->head->save_error() : std::string();
+    };
+    const int status = run_command(*programmer, line, io, around);
     card_init(programmer->card);
     backend->save();
-    if (backend->head && !backend->head->save_error().empty()) {
-        // The chips kept in the head are not those the results say.
-        std::fprintf(stderr, "%s: the simulated head was not saved: %s\n", name.c_str(),
-                     backend->head->save_error().c_str());
-        return kExitUnusable;
-    }
     if (!platform::standard_output_ok(name.c_str())) return kExitUnusable;
     return status;
 }
@@ -147,7 +164,7 @@ int run_eprom(Model model, int argc, char** argv) {
         std::find(args.begin(), args.end(), "--help") != args.end())
         return run_control_program(model, argc, argv);
     const ParsedCommandLine parsed = parse_command_line(model, args);
-    if (!parsed.line) return usage_error(model, parsed.error, stderr);
+    if (!parsed.line) return command_line_error(model, args, parsed.error, stdout, stderr);
     return run_command_program(model, *parsed.line);
 }
 

@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "control/catalogue/device_lookup.h"
 #include "control/catalogue/sub_menu_window.h"
+#include "control/ops/device_pass.h"
 #include "control/ops/blank_verify.h"
 #include "control/ops/master_socket.h"
 #include "control/ops/programming.h"
@@ -16,6 +18,44 @@ namespace {
 constexpr std::string_view kProgramPrompt = "Ready to program (Y/<CR>)?";
 // The read and the compare keep the rows below their progress free for the list's heading.
 constexpr int kMasterProgressBottom = 16;
+// The notes before a programming run: below the result lines of three sockets (a chip outside
+// the working sockets needs fewer than four of them), and clear of the rows where a head that
+// was not saved is told.
+constexpr int kOutsideNoteRow = 18;  // and the row below it
+constexpr int kAlgorithmNoteRow = 22;
+
+// What the operator must know before programming: an algorithm the chips are not made for,
+// and, where the head can tell, chips outside the working sockets, which get the pulses too.
+// Drawn again before each prompt, as a run clears them.
+void show_program_notes(Programmer& p) {
+    Console& c = p.console;
+    const DeviceType& type = current_type(p.settings);
+    clear_window(c, kAlgorithmNoteRow, kSubMenuTextColumn, kAlgorithmNoteRow, kOperationTextRight);
+    if (!made_for(type, current_algorithm(p.settings)))
+        print_at(c, kAlgorithmNoteRow, kSubMenuTextColumn, "%s is made for %s", type.name,
+                 made_for_names(type, "/"));
+
+    const platform::SocketOccupancy* sockets = p.platform.sockets;
+    const int working = static_cast<int>(working_sockets(p));
+    if (!sockets || working >= socket_count(p.model)) return;
+    std::string outside;
+    int count = 0;
+    for (int s = working; s < socket_count(p.model); ++s) {
+        if (!sockets->holds_chip(s)) continue;
+        outside += format(count++ ? " #%d" : "#%d", s + 1);
+    }
+    clear_window(c, kOutsideNoteRow, kSubMenuTextColumn, kOutsideNoteRow + 1, kOperationTextRight);
+    if (count == 0) return;
+    print_at(c, kOutsideNoteRow, kSubMenuTextColumn, "%s %s outside the working", outside,
+             count == 1 ? "holds a chip" : "hold chips");
+    print_at(c, kOutsideNoteRow + 1, kSubMenuTextColumn, "sockets: %s the pulses too",
+             count == 1 ? "it gets" : "they get");
+}
+
+bool confirm_programming(Programmer& p) {
+    show_program_notes(p);
+    return confirm_operation(p.console, kProgramPrompt) != 0;
+}
 
 struct CheckScreen {
     std::string_view title;
@@ -48,7 +88,7 @@ void program_operation(Programmer& p) {
     Console& c = p.console;
     open_sub_menu(c, "   PROGRAM EPROM  :");
     ScreenReport report(p, kOperationTextBottom);
-    while (confirm_operation(c, kProgramPrompt)) {
+    while (confirm_programming(p)) {
         report.start_run();
         run_program(p, report, false);
     }
@@ -59,7 +99,7 @@ void blank_program_operation(Programmer& p) {
     Console& c = p.console;
     open_sub_menu(c, "   BLANK CHECK,PROGRAM EPROM  :");
     ScreenReport report(p, kOperationTextBottom);
-    while (confirm_operation(c, kProgramPrompt)) {
+    while (confirm_programming(p)) {
         report.start_run();
         run_program(p, report, true);
     }

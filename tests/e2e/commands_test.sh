@@ -12,9 +12,10 @@ mkdir -p "$work" && cd "$work" || exit 1
 export EPROM_HEAD="$work/head"
 device=(--device 27/27C/x512 --zone 0000-0FFF)
 
-# hex_of BIN: an Intel HEX file of BIN from address 0, 16 data bytes a record.
+# hex_of BIN [ADDRESS]: an Intel HEX file of BIN from ADDRESS (decimal, default 0) on, 16 data
+# bytes a record.
 hex_of() {
-    od -An -v -tu1 "$1" | tr -s ' \n' '\n\n' | grep . | awk '
+    od -An -v -tu1 "$1" | tr -s ' \n' '\n\n' | grep . | awk -v addr="${2:-0}" '
         function flush(   i, sum, line) {
             if (n == 0) return
             sum = n + int(addr / 256) + addr % 256
@@ -41,9 +42,32 @@ run_status() {
 head -c 4096 /dev/urandom >firmware.bin
 hex_of firmware.bin >firmware.hex
 
-# Program, then every chip holds the firmware and is blank after it.
+# json_check FILE STATUS [PYTHON-CONDITION]: FILE holds exactly one JSON object (strict UTF-8,
+# no NaN), its exit_status is STATUS and ok agrees; where python3 is missing, a rougher look.
+json_check() {
+    if command -v python3 >/dev/null; then
+        python3 - "$1" "$2" "${3:-True}" <<'PY' || fail "$1: $(cat "$1")"
+import json, sys
+def no_constant(name): raise ValueError(name)
+text = open(sys.argv[1], encoding="utf-8", errors="strict").read()
+j = json.loads(text, parse_constant=no_constant)
+status = int(sys.argv[2])
+assert isinstance(j, dict), j
+assert j["exit_status"] == status and j["ok"] == (status == 0), j
+assert eval(sys.argv[3]), j
+PY
+    else
+        [ "$(grep -c . "$1")" = 1 ] && grep -q "\"exit_status\":$2}\$" "$1" || fail "$1: $(cat "$1")"
+    fi
+}
+
+# Program, then every chip holds the firmware and is blank after it. The first line tells what
+# the command does; the socket lines follow.
 run_status 0 program "$eprom4" program "${device[@]}" --algorithm QUICK firmware.hex
-printf 'socket %s: ok\n' 1 2 3 4 | cmp -s - program.out || fail "program printed: $(cat program.out)"
+sum=$(od -An -v -tu1 firmware.bin | tr -s ' \n' '\n\n' | grep . | awk '{ s += $1 } END { printf "%04X", s % 65536 }')
+[ "$(head -n 1 program.out)" = "27/27C/x512 QUICK, sockets 1-4, zone 0000-0FFF@0000, firmware.hex (Intel HEX) 0000-0FFF checksum $sum, defaults (no eprom4.dat)" ] ||
+    fail "program's first line: $(head -n 1 program.out)"
+printf 'socket %s: ok\n' 1 2 3 4 | cmp -s - <(tail -n +2 program.out) || fail "program printed: $(cat program.out)"
 [ ! -s program.err ] || fail "program wrote to standard error: $(cat program.err)"
 for socket in 1 2 3 4; do
     "$eprom_sim" --head "$EPROM_HEAD" dump "$socket" "chip$socket.bin" >/dev/null
@@ -57,7 +81,7 @@ run_status 0 read "$eprom4" read "${device[@]}" --master 2 back.s19
 grep -q '^socket 2: read 0000-0FFF, checksum ' read.out || fail "read printed: $(cat read.out)"
 head -c 2 back.s19 | grep -q '^S' || fail "back.s19 is not S-records"
 run_status 0 compare "$eprom4" compare "${device[@]}" back.s19
-[ "$(cat compare.out)" = "no difference" ] || fail "compare printed: $(cat compare.out)"
+[ "$(tail -n +2 compare.out)" = "no difference" ] || fail "compare printed: $(cat compare.out)"
 
 # A changed byte: verify fails in every socket at its address, compare lists it.
 cp firmware.bin changed.bin
@@ -65,7 +89,8 @@ printf '\x00' | dd of=changed.bin bs=1 seek=$((0x123)) conv=notrunc 2>/dev/null
 [ "$(od -An -tx1 -j $((0x123)) -N1 firmware.bin)" = " 00" ] &&
     printf '\x01' | dd of=changed.bin bs=1 seek=$((0x123)) conv=notrunc 2>/dev/null
 run_status 1 verify "$eprom4" verify "${device[@]}" changed.bin
-printf 'socket %s: error at 0123\n' 1 2 3 4 | cmp -s - verify.out || fail "verify printed: $(cat verify.out)"
+printf 'socket %s: error at 0123\n' 1 2 3 4 | cmp -s - <(tail -n +2 verify.out) ||
+    fail "verify printed: $(cat verify.out)"
 run_status 1 differ "$eprom4" compare "${device[@]}" changed.bin
 grep -q '^0123: buffer .. device ..$' differ.out || fail "compare printed: $(cat differ.out)"
 
@@ -81,6 +106,40 @@ assert [s["result"] for s in j["sockets"]] == ["ok"] * 4, j
 else
     grep -q '"exit_status":0}$' json.out || fail "JSON: $(cat json.out)"
 fi
+
+# A ROM image at E000-FFFF, as linkers place it, is refused on an 8 KB device: the chips stay
+# blank; --offset E000 programs it.
+hex_of firmware.bin $((0xE000)) >rom.hex
+"$eprom_sim" --head "$EPROM_HEAD" insert all 2764A >/dev/null
+run_status 3 rom "$eprom4" program --device 27/27C/x64A rom.hex
+[ "$(cat rom.err)" = "eprom4: rom.hex: data at E000-EFFF lies outside the zone 0000-1FFF (27/27C/x64A), which holds none of it; use --zone or --offset" ] ||
+    fail "rom.hex outside the zone: $(cat rom.err)"
+[ ! -s rom.out ] || fail "refused, yet printed: $(cat rom.out)"
+"$eprom_sim" --head "$EPROM_HEAD" show | grep -c ' blank ' | grep -qx 4 ||
+    fail "chips changed by a refused command: $("$eprom_sim" --head "$EPROM_HEAD" show)"
+run_status 0 romoffset "$eprom4" program --device 27/27C/x64A --zone 0000-0FFF --offset E000 rom.hex
+"$eprom_sim" --head "$EPROM_HEAD" dump 1 rom1.bin >/dev/null
+cmp -s -n 4096 firmware.bin rom1.bin || fail "--offset E000 did not program the image at 0000"
+"$eprom_sim" --head "$EPROM_HEAD" insert all 27512 >/dev/null
+
+# A settings file that is a link is refused, not replaced by the defaults.
+ln -s firmware.bin eprom4.dat
+run_status 3 settings "$eprom4" blank --json "${device[@]}"
+[ "$(cat settings.err)" = "eprom4: eprom4.dat is a symbolic link" ] || fail "settings link: $(cat settings.err)"
+json_check settings.out 3
+rm eprom4.dat
+
+# --json: one object whatever ends the command.
+run_status 2 jsonoption "$eprom4" program --json --speed firmware.hex
+json_check jsonoption.out 2 'j["error"] == "unknown option \x27--speed\x27"'
+run_status 2 jsondevice "$eprom4" program --json --device 27/27C/x513 firmware.hex
+json_check jsondevice.out 2
+run_status 2 jsonnofile "$eprom4" verify --json
+json_check jsonnofile.out 2 'j["error"] == "verify needs a FILE"'
+run_status 3 jsontrace env EPROM_TRACE="$work/no/such/dir/t.vcd" "$eprom4" blank --json
+json_check jsontrace.out 3
+run_status 3 jsonname "$eprom4" verify --json "$(printf 'caf\351.bin')"
+json_check jsonname.out 3 'j["error"].startswith("caf\ufffd.bin: ")'
 
 # Exit statuses 2 and 3, each with one reason.
 run_status 2 baddevice "$eprom4" program --device 27/27C/x513 firmware.hex
@@ -139,6 +198,37 @@ if wait_status interrupt; then
     # The chips are marked as cut short, as by the full-screen program.
     "$eprom_sim" --head "$EPROM_HEAD" show | grep -q "program pass on sockets 1-4 interrupted at" ||
         fail "no interrupted-pass record: $("$eprom_sim" --head "$EPROM_HEAD" show)"
+    # Every later command says so, until a programming pass over the chips completes.
+    for name in cut1 cut2; do
+        run_status 1 $name "$eprom4" blank "${device[@]}"
+        grep -qx 'warning: program pass on sockets 1-4 interrupted at [0-9A-F]\{4\} (an earlier run): the chips may be partly programmed' $name.out ||
+            fail "$name: no interrupted-pass line: $(cat $name.out)"
+    done
+    run_status 0 reprogram "$eprom4" program "${device[@]}" firmware.hex
+    run_status 0 cleared "$eprom4" verify "${device[@]}" firmware.hex
+    ! grep -q interrupted cleared.out || fail "still told after a whole pass: $(cat cleared.out)"
 fi
+
+# SIGTERM during a pass with --json: the one object says so, with the status the program ends
+# with. Meanwhile the head is in use: a second command is refused, and says so in JSON too.
+"$eprom_sim" --head "$EPROM_HEAD" erase all >/dev/null
+pane term "EPROM_SIM_TIME=real '$eprom4' program --json --device 27/27C/x512 firmware.hex >term.out & echo \$! >term.pid; wait \$!"
+for i in $(seq 300); do screen_text | grep -q '^Programming' && break; sleep 0.1; done
+run_status 3 inuse "$eprom4" blank --json "${device[@]}"
+json_check inuse.out 3 '"in use" in j["error"]'
+kill -TERM "$(cat term.pid)"
+if wait_status term; then
+    [ "$(cat term.status)" = 143 ] || fail "SIGTERM: status $(cat term.status)"
+    json_check term.out 143 'j["signal"] == 15 and "the card is at rest" in j["error"]'
+fi
+
+# A head that cannot be saved after the pass (the name of the next chip file is taken): status 3,
+# and the object says so.
+"$eprom_sim" --head "$EPROM_HEAD" erase all >/dev/null
+next=$(ls "$EPROM_HEAD" | sed -n 's/^socket1-\([0-9]*\)\.bin$/\1/p' | sort -n | tail -n 1)
+mkdir "$EPROM_HEAD/socket1-$((next + 1)).bin"
+run_status 3 unsaved "$eprom4" program --json "${device[@]}" --zone 0000-000F firmware.bin --partial
+json_check unsaved.out 3 'j["head_saved"] is False and j["error"].startswith("the simulated head was not saved: ")'
+rmdir "$EPROM_HEAD/socket1-$((next + 1)).bin"
 
 finish

@@ -108,4 +108,21 @@ expect_start_screen "MODEL: TP-404GS" && keys x && wait_for_text "Testing and al
         keys n && wait_for_row 24 "Select which function ?" && expect_quit_writes_settings eprom4.dat
 }
 
+# Key 2 with an Intel HEX file: its text is loaded as bytes, as described, and the load window
+# says what it is and what converts it.
+start_program hexload "$binary"
+expect_start_screen "MODEL: TP-404GS" && {
+    printf ':0200000001FFFE\r\n:00000001FF\r\n' >"$E2E_DIR/FW.HEX"
+    keys 2 && wait_for_text "File name:" && keys -l FW.HEX && keys Enter &&
+        wait_for_text "Load address :" && keys 0 Enter && wait_for_text "Press any key to continue" && {
+        window_row() { screen_row "$1" | sed 's/^.*│\(.*\)│$/\1/; s/ *$//'; }
+        [ "$(window_row 14)" = "Ok !   END ADR. : 1D" ] || fail "row 14 is \"$(screen_row 14)\""
+        [ "$(window_row 20)" = "Text of an Intel HEX file, loaded" ] ||
+            fail "row 20 is \"$(screen_row 20)\""
+        [ "$(window_row 21)" = "as bytes: convert it with hex2bin" ] ||
+            fail "row 21 is \"$(screen_row 21)\""
+        keys Enter && wait_for_row 24 "Select which function ?" && expect_quit_writes_settings eprom4.dat
+    }
+}
+
 finish

@@ -28,6 +28,7 @@ const std::string kFormatPrompt = "HEX file format \n<I>ntel /<M>otorola [I] : "
 const std::string kSegmentPrompt = "Input CODE segment address[0000]: ";
 const std::string kStartPrompt = "Input start address[00000000]: ";
 const std::string kDone = "Convert complete \n";
+const std::string kNoEnd = "No end record: the file may be cut short\n";
 
 std::string bin_prompt(const std::string& name) { return "Output BIN file name[" + name + "]: "; }
 std::string intel_header(const std::string& segment) {
@@ -154,8 +155,9 @@ TEST_F(Hex2bin, FormatAnswerChoosesTheAddressPrompt) {
     } cases[] = {
         {"", kSegmentPrompt + "\n" + intel_header("0000") + kDone, 0},
         {"Intel", kSegmentPrompt + "\n" + intel_header("0000") + kDone, 0},
-        {"m", kStartPrompt + "\n" + motorola_header("00000000") + kDone, 0},
-        {"motorola", kStartPrompt + "\n" + motorola_header("00000000") + kDone, 0},
+        // The Intel file read as Motorola has no S-record, its end record neither.
+        {"m", kStartPrompt + "\n" + motorola_header("00000000") + kDone + kNoEnd, 1},
+        {"motorola", kStartPrompt + "\n" + motorola_header("00000000") + kDone + kNoEnd, 1},
         {"X", "\nHex format type error!\n", 1},
     };
     for (const auto& c : cases) {
@@ -213,7 +215,7 @@ TEST_F(Hex2bin, WholeWindowIsWrittenAcrossManyPieces) {
         text += intel_segment(static_cast<std::uint16_t>(address >> 4)) +
                 intel_record(0, static_cast<std::uint16_t>(address & 0xF), data);
     }
-    write_file(dir / "big.hex", text);
+    write_file(dir / "big.hex", text + intel_record(1, 0));
     const ProgramRun result = run({"big.hex", "big.bin", "I", "0"});
     EXPECT_EQ(result.exit_status, 0) << result.output;
     EXPECT_TRUE(read_bytes(dir / "big.bin") == expected);
@@ -314,6 +316,43 @@ TEST_F(Hex2bin, LongRecordsAndDamagedRecords) {
         {"S-record shorter than its count", "M",
          s_record(1, 0, {1}) + "S1070001AABB\n" + s_record(9, 0), {1, 0xAA, 0xBB, 0, 0},
          "Checksum error in 1 record, first in line 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir / "in.hex", c.text);
+        const ProgramRun result = run({"in.hex", "out.bin", c.format, "0"});
+        const std::string header = c.format[0] == 'I' ? intel_header("0000")
+                                                      : motorola_header("00000000");
+        EXPECT_EQ(result.output, kBanner + "\n" + header + kDone + c.message);
+        EXPECT_EQ(result.exit_status, c.message.empty() ? 0 : 1);
+        EXPECT_EQ(read_bytes(dir / "out.bin"), c.bin);
+    }
+}
+
+// A file cut short at a line boundary converts like a whole one: only the missing end record
+// tells. The BIN file is written as before, the run says that the file may be cut short and
+// ends with status 1. A byte-order mark before the first record hides nothing.
+TEST_F(Hex2bin, NoEndRecordAndByteOrderMark) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string cut = kNoEnd;
+    struct {
+        const char* name;
+        const char* format;
+        std::string text;
+        Bytes bin;
+        std::string message;  // after "Convert complete"
+    } cases[] = {
+        {"Intel without its end record", "I", intel_record(0, 0, {1, 2}) + intel_record(0, 2, {3}),
+         {1, 2, 3}, cut},
+        {"S19 without S9", "M", s_record(0, 0, {'x'}) + s_record(1, 1, {7}), {0, 7}, cut},
+        {"S28 without S8", "M", s_record(2, 2, {7}) + s_record(5, 1), {0, 0, 7}, cut},
+        {"S37 without S7", "M", s_record(3, 0, {7, 8}), {7, 8}, cut},
+        {"a damaged record and no end record", "I", intel_record(0, 0, {1}) + ":0100010002FF\r\n",
+         {1, 2}, "Checksum error in 1 record, first in line 2\n" + cut},
+        {"Intel after a byte-order mark", "I", bom + intel_record(0, 0, {1, 2}) + intel_record(1, 0),
+         {1, 2}, ""},
+        {"S-records after a byte-order mark", "M",
+         bom + s_record(1, 0, {1, 2}) + s_record(9, 0), {1, 2}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

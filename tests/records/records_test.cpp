@@ -62,6 +62,11 @@ TEST(DetectRecordFormat, FromTheFirstNonBlankLine) {
         {"S1ABC\n", RecordFormat::motorola_s},
         {"SX0300\n", std::nullopt},
         {std::string(":10\x01\x02\n", 6), std::nullopt},
+        // A UTF-8 byte-order mark before the first record is not part of it.
+        {"\xEF\xBB\xBF" + intel_record(0, 0, {1}), RecordFormat::intel_hex},
+        {"\xEF\xBB\xBF" + s_record(1, 0, {1}), RecordFormat::motorola_s},
+        {"\xEF\xBB\xBF\r\n" + s_record(1, 0, {1}), RecordFormat::motorola_s},
+        {"\xEF\xBB" + intel_record(0, 0, {1}), std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(detect_record_format(c.text), c.format) << testing::PrintToString(c.text);
@@ -152,15 +157,22 @@ TEST(StrictLoad, AddressingAndWhatIsAccepted) {
         {"lines after the end record are not read", RecordFormat::intel_hex,
          intel_record(0, 0, {7}) + intel_record(1, 0) + "junk\n", 0, {{0, {7}}}},
         {"a record of 255 bytes on one line", RecordFormat::intel_hex,
-         intel_record(0, 0x100, Bytes(255, 0x3C)), 0, {{0x100, Bytes(255, 0x3C)}}},
+         intel_record(0, 0x100, Bytes(255, 0x3C)) + intel_record(1, 0), 0,
+         {{0x100, Bytes(255, 0x3C)}}},
+        {"a byte-order mark before the first record", RecordFormat::intel_hex,
+         "\xEF\xBB\xBF" + intel_record(0, 0x10, {5, 6}) + intel_record(1, 0), 0,
+         {{0x10, {5, 6}}}},
         {"S0 header, S5 count, S1 S2 S3 addresses", RecordFormat::motorola_s,
          s_record(0, 0, {'f', 'w'}) + s_record(1, 0x8000, {1}) + s_record(2, 0x8001, {2}) +
              s_record(3, 0x8002, {3}) + s_record(5, 3) + s_record(9, 0) + "S1 after the end\n",
          0x8000, {{0, {1, 2, 3}}}},
         {"an S3 record of 250 bytes on one line", RecordFormat::motorola_s,
-         s_record(3, 0x10, Bytes(250, 0xC3)), 0, {{0x10, Bytes(250, 0xC3)}}},
+         s_record(3, 0x10, Bytes(250, 0xC3)) + s_record(7, 0), 0, {{0x10, Bytes(250, 0xC3)}}},
         {"the last byte of the buffer", RecordFormat::motorola_s,
-         s_record(2, 0x1FFFF, {0x42}), 0x10000, {{0xFFFF, {0x42}}}},
+         s_record(2, 0x1FFFF, {0x42}) + s_record(8, 0), 0x10000, {{0xFFFF, {0x42}}}},
+        {"a byte-order mark before the S0 header", RecordFormat::motorola_s,
+         "\xEF\xBB\xBF" + s_record(0, 0, {'h'}) + s_record(1, 0x20, {9}) + s_record(9, 0), 0,
+         {{0x20, {9}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,4 +231,64 @@ TEST(StrictLoad, EachErrorNamesItsLine) {
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(result.error_line, std::stoul(c.error.substr(5)));
     }
+}
+
+// A file cut short at a line boundary reads like a whole one up to its last line: only the
+// missing end record tells, and it is refused with the count of lines it has.
+TEST(StrictLoad, NoEndRecordIsRefused) {
+    const struct {
+        const char* name;
+        RecordFormat format;
+        std::string text;
+        std::size_t lines;
+    } cases[] = {
+        {"Intel", RecordFormat::intel_hex, intel_record(0, 0, {1, 2}) + intel_record(0, 2, {3}), 2},
+        {"Intel, a byte-order mark and a blank line", RecordFormat::intel_hex,
+         "\xEF\xBB\xBF" + intel_record(0, 0, {1}) + "\n", 2},
+        {"Intel, nothing but address records", RecordFormat::intel_hex, intel_linear(1), 1},
+        {"S19", RecordFormat::motorola_s, s_record(0, 0, {'x'}) + s_record(1, 0x10, {1}), 2},
+        {"S28", RecordFormat::motorola_s, s_record(2, 0x10000, {1}) + s_record(5, 1), 2},
+        {"S37", RecordFormat::motorola_s,
+         s_record(3, 0x12345678, {1}) + s_record(3, 0x12345679, {2}) + s_record(3, 0x1234567A, {3}),
+         3},
+        {"empty", RecordFormat::motorola_s, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StrictLoadResult result = read_records_strict(
+            c.text, c.format, [](std::uint64_t, std::span<const std::uint8_t>) { return ""; });
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, "no end record: the file may be cut short (" +
+                                    std::to_string(c.lines) +
+                                    (c.lines == 1 ? " line)" : " lines)"));
+        EXPECT_EQ(result.error_line, c.lines + 1);
+    }
+}
+
+// The reading for the commands: each data record handed over at its linear address, and a
+// refusal of the receiver named with the record's line.
+TEST(StrictRead, RecordsAtTheirLinearAddressesAndRefusalsWithTheirLine) {
+    std::vector<std::pair<std::uint64_t, Bytes>> seen;
+    const std::string text = intel_linear(0xFFFF) + intel_record(0, 0xFFFE, {1, 2, 3, 4}) +
+                             intel_record(0, 0x10, {5}) + intel_record(1, 0);
+    StrictLoadResult result =
+        read_records_strict(text, RecordFormat::intel_hex,
+                            [&](std::uint64_t address, std::span<const std::uint8_t> data) {
+                                seen.emplace_back(address, Bytes(data.begin(), data.end()));
+                                return std::string();
+                            });
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, 0xFFFFFFFEull);  // its last bytes run past 4 GB
+    EXPECT_EQ(seen[0].second, (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(result.lowest, 0xFFFF0010ull);
+    EXPECT_EQ(result.highest, 0x100000001ull);
+    EXPECT_EQ(result.lines, 4u);
+
+    result = read_records_strict(
+        text, RecordFormat::intel_hex, [](std::uint64_t address, std::span<const std::uint8_t>) {
+            return address == 0xFFFF0010 ? std::string("not wanted") : std::string();
+        });
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "line 3: not wanted");
 }

@@ -145,7 +145,8 @@ TEST_F(LateAndLargeFiles, EveryFileCheckTakesThemAsA64BitBuildDoes) {
         {"key 2 loads it", "large.bin", [&](const std::string& f) { return load(f); },
          "Ok !   END ADR. : FFFF "},
         {"a command takes it", "late.bin", command,
-         "status 0\nsocket 1: ok\nsocket 2: ok\nsocket 3: ok\nsocket 4: ok\n"},
+         "late.bin (binary) 0000-00FF checksum 6080, defaults (no eprom4.dat)\nsocket 1: ok\n"
+         "socket 2: ok\nsocket 3: ok\nsocket 4: ok\n"},
         {"a command refuses it for its size", "large.bin", command,
          "status 3\neprom4: large.bin: larger than 16 MB\n"},
         {"eprom-sim load takes it", "late.bin",

@@ -44,13 +44,20 @@ CommandRun CommandBench::run(const std::vector<std::string_view>& args) {
     CaughtStream out, err;
     CommandRun result;
     const ParsedCommandLine parsed = parse_command_line(programmer.model, args);
+    CommandStreams io{out.file(), err.file(), nullptr};
+    CommandSurroundings around;
+    around.interrupted_passes = interrupted_passes;
+    around.put_away = put_away;
     if (!parsed.line) {
-        result.status = usage_error(programmer.model, parsed.error, err.file());
+        result.status =
+            command_line_error(programmer.model, args, parsed.error, out.file(), err.file());
     } else if (parsed.line->command == Command::devices) {
         result.status = list_devices(*parsed.line, out.file());
+    } else if (const auto refused =
+                   check_settings_file(programmer.model, *parsed.line, io, around)) {
+        result.status = *refused;
     } else {
-        CommandStreams io{out.file(), err.file(), nullptr};
-        result.status = run_command(programmer, *parsed.line, io);
+        result.status = run_command(programmer, *parsed.line, io, around);
     }
     result.out = out.text();
     result.err = err.text();

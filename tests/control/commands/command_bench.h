@@ -4,6 +4,7 @@
 // each command run with its standard output and error caught.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,13 @@ struct CommandBench : test_support::Bench {
     explicit CommandBench(control::Model model = control::Model::Four) : Bench(model) {}
 
     // The arguments after the program's name, as the program takes them: a fresh start, the
-    // command line read, the command run.
+    // command line read, the settings file looked at, the command run.
     CommandRun run(const std::vector<std::string_view>& args);
+
+    // What the program around the command would know: passes cut short in earlier runs, and
+    // what keeping the head after the pass says ("" when it was kept).
+    std::vector<std::string> interrupted_passes;
+    std::function<std::string()> put_away;
 
     // The chip's bytes from `address` on.
     std::vector<std::uint8_t> chip_bytes(int socket, std::uint32_t address,

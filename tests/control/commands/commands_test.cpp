@@ -21,6 +21,12 @@ const std::string kFourOk = "socket 1: ok\nsocket 2: ok\nsocket 3: ok\nsocket 4:
 // Small zones of the 64 KB parts keep the gang passes short.
 constexpr std::string_view kX512 = "27/27C/x512";
 
+// The output after its first line, which tells what the command is about to do.
+std::string results(const std::string& out) {
+    const std::size_t end = out.find('\n');
+    return end == std::string::npos ? "(no first line) " + out : out.substr(end + 1);
+}
+
 std::vector<std::uint8_t> with_ff(std::size_t before, const std::vector<std::uint8_t>& bytes,
                                   std::size_t after) {
     std::vector<std::uint8_t> all(before, 0xFF);
@@ -69,7 +75,7 @@ TEST(Commands, ProgramEachFileFormIntoFourChips) {
         args.push_back(k.file);
         const CommandRun r = b.run(args);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, kFourOk);
+        EXPECT_EQ(results(r.out), kFourOk);
         const auto expected = with_ff(k.first, data, 0x300 - k.first - data.size());
         for (int s = 0; s < 4; ++s)
             EXPECT_EQ(b.chip_bytes(s, 0, 0x300), expected) << "socket " << s + 1;
@@ -86,13 +92,13 @@ TEST(Commands, WholeDeviceByDefaultAndTheCutAtTheDevicesEnd) {
     b.dir.write("rom.bin", as_text(data));
     CommandRun r = b.run({"program", "--device", "27/27C/x16B", "rom.bin"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kFourOk);
+    EXPECT_EQ(results(r.out), kFourOk);
     for (int s = 0; s < 4; ++s) EXPECT_EQ(b.chip_bytes(s, 0, 0x800), data);
 
     // A zone past the 2 KB device stops at its last address, and says so.
     r = b.run({"verify", "--device", "27/27C/x16B", "--zone", "0000-0FFF@0000", "rom.bin"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kFourOk + "zone cut at 07FF, the device's last address\n");
+    EXPECT_EQ(results(r.out), kFourOk + "zone cut at 07FF, the device's last address\n");
 }
 
 TEST(Commands, VerifyAndAFailingSocketNamedWithItsAddress) {
@@ -106,23 +112,25 @@ TEST(Commands, VerifyAndAFailingSocketNamedWithItsAddress) {
 
     CommandRun r = b.run({"program", "--device", kX512, "--zone", "0000-00FF", "fw.bin"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "socket 1: ok\nsocket 2: ok\nsocket 3: error at 0042\nsocket 4: ok\n");
+    EXPECT_EQ(results(r.out),
+              "socket 1: ok\nsocket 2: ok\nsocket 3: error at 0042\nsocket 4: ok\n");
 
     r = b.run({"verify", "--device", kX512, "--zone", "0000-00FF", "fw.bin"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "socket 1: ok\nsocket 2: ok\nsocket 3: error at 0042\nsocket 4: ok\n");
+    EXPECT_EQ(results(r.out),
+              "socket 1: ok\nsocket 2: ok\nsocket 3: error at 0042\nsocket 4: ok\n");
 
     // Only the sockets asked for are checked.
     r = b.run({"verify", "--device", kX512, "--zone", "0000-00FF", "--sockets", "2", "fw.bin"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "socket 1: ok\nsocket 2: ok\n");
+    EXPECT_EQ(results(r.out), "socket 1: ok\nsocket 2: ok\n");
 
     // Another file differs in every socket at its first differing address.
     data[0x10] ^= 0x01;
     b.dir.write("other.bin", as_text(data));
     r = b.run({"verify", "--device", kX512, "--zone", "0000-00FF", "other.bin"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out,
+    EXPECT_EQ(results(r.out),
               "socket 1: error at 0010\nsocket 2: error at 0010\nsocket 3: error at 0010\n"
               "socket 4: error at 0010\n");
 }
@@ -136,7 +144,7 @@ TEST(Commands, BlankCheckAloneAndBeforeProgramming) {
         b.rack.plug_all("27512");
         CommandRun r = b.run({"blank", "--device", kX512, "--zone", "0000-00FF"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, kFourOk);
+        EXPECT_EQ(results(r.out), kFourOk);
     }
     {
         SCOPED_TRACE("socket 2 programmed before");
@@ -145,13 +153,14 @@ TEST(Commands, BlankCheckAloneAndBeforeProgramming) {
         b.rack.chip(1).load(data);
         CommandRun r = b.run({"blank", "--device", kX512, "--zone", "0000-00FF"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "socket 1: ok\nsocket 2: not blank at 0000\nsocket 3: ok\nsocket 4: ok\n");
+        EXPECT_EQ(results(r.out),
+                  "socket 1: ok\nsocket 2: not blank at 0000\nsocket 3: ok\nsocket 4: ok\n");
 
         // As key A: one socket blank is enough, and every working socket is programmed.
         b.dir.write("fw.bin", as_text(data));
         r = b.run({"program", "--blank-check", "--device", kX512, "--zone", "0000-00FF", "fw.bin"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out,
+        EXPECT_EQ(results(r.out),
                   "socket 1: ok\nsocket 2: ok (was not blank at 0000)\nsocket 3: ok\n"
                   "socket 4: ok\n");
         for (int s = 0; s < 4; ++s)
@@ -166,7 +175,7 @@ TEST(Commands, BlankCheckAloneAndBeforeProgramming) {
         CommandRun r =
             b.run({"program", "--blank-check", "--device", kX512, "--zone", "0000-00FF", "fw.bin"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out,
+        EXPECT_EQ(results(r.out),
                   "socket 1: not blank at 0020\nsocket 2: not blank at 0020\n"
                   "socket 3: not blank at 0020\nsocket 4: not blank at 0020\n");
         for (int s = 0; s < 4; ++s)
@@ -199,7 +208,7 @@ TEST(Commands, ReadEachFormAndGetTheMastersBytesBack) {
         args.push_back(k.file);
         const CommandRun r = b.run(args);
         EXPECT_EQ(r.status, 0) << r.err;
-        ASSERT_EQ(r.out.substr(0, 26), "socket 3: read 0100-01FF, ");
+        ASSERT_EQ(results(r.out).substr(0, 26), "socket 3: read 0100-01FF, ");
         const std::string file = b.dir.read(k.file);
         if (!k.records) {
             EXPECT_EQ(file, as_text(data));
@@ -226,7 +235,7 @@ TEST(Commands, CompareListsEveryDifference) {
     b.dir.write("same.bin", as_text(data));
     CommandRun r = b.run({"compare", "--device", kX512, "--zone", "0000-00FF", "same.bin"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "no difference\n");
+    EXPECT_EQ(results(r.out), "no difference\n");
 
     const std::uint8_t at10 = data[0x10], at9f = data[0x9F];
     data[0x10] = static_cast<std::uint8_t>(at10 ^ 0xFF);
@@ -238,7 +247,7 @@ TEST(Commands, CompareListsEveryDifference) {
     std::snprintf(expected, sizeof expected,
                   "0010: buffer %02X device %02X\n009F: buffer %02X device %02X\n2 differences\n",
                   data[0x10], at10, data[0x9F], at9f);
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(results(r.out), expected);
 }
 
 TEST(Commands, RefusedWithAReasonAndNoChipTouched) {
@@ -321,16 +330,24 @@ TEST(Commands, RefusedWithAReasonAndNoChipTouched) {
          {"verify", "bad_line.hex"},
          3,
          "eprom4: bad_line.hex: line 3: "},
+        {"a ROM image at E000-FFFF on the default 8 KB device",
+         Model::Four,
+         {"program", "--device", "27/27C/x64A", "rom.hex"},
+         3,
+         "eprom4: rom.hex: data at E000-FFFF lies outside the zone 0000-1FFF (27/27C/x64A), "
+         "which holds none of it; use --zone or --offset\n"},
         {"record past the buffer",
          Model::Four,
          {"program", "high.hex"},
          3,
-         "eprom4: high.hex: line 2: "},
+         "eprom4: high.hex: data at 10000-10003 lies outside the zone 0000-1FFF (27/27C/x64A), "
+         "which holds none of it; use --zone or --offset\n"},
         {"binary past the buffer",
          Model::Four,
          {"program", "--offset", "FF80", "fw.bin"},
          3,
-         "fw.bin: 256 bytes from buffer address FF80 run past the buffer's last address FFFF"},
+         "fw.bin: data at FF80-1007F lies outside the zone 0000-1FFF (27/27C/x64A), which holds "
+         "none of it"},
         {"a FIFO, refused without waiting for a writer",
          Model::Four,
          {"program", "fifo.bin"},
@@ -357,6 +374,7 @@ TEST(Commands, RefusedWithAReasonAndNoChipTouched) {
                     ":0400000001020304F2\n:0400040005060708DE\nhello\n:00000001FF\n");
         // A 04 record moves the data above 64 KB, where no buffer address takes it.
         b.dir.write("high.hex", ":020000040001F9\n:0400000001020304F2\n:00000001FF\n");
+        b.dir.write("rom.hex", records::write_intel_hex(pattern(0x2000, 1), 0xE000));
         ASSERT_EQ(::mkfifo((b.dir.path() / "fifo.bin").c_str(), 0600), 0);
         const CommandRun r = b.run(k.args);
         EXPECT_EQ(r.status, k.status);
@@ -375,7 +393,7 @@ TEST(Commands, OneSocketModel) {
     b.dir.write("fw.bin", as_text(data));
     CommandRun r = b.run({"program", "--zone", "0000-007F", "fw.bin"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "socket 1: ok\n");
+    EXPECT_EQ(results(r.out), "socket 1: ok\n");
     EXPECT_EQ(b.chip_bytes(0, 0, 0x80), data);
 }
 
@@ -448,13 +466,13 @@ TEST(Commands, LongPulsesAfterTheSocketLines) {
                                                    "QUICK",   "--zone",   "0-3", "fw.bin"};
     CommandRun r = b.run(program);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kFourOk);
+    EXPECT_EQ(results(r.out), kFourOk);
 
     // Four bytes, two pulses each, every one a fifth too long.
     b.clock.late_ns = control::pulse_length_ns(control::ALGO_QUICK) / 5;
     r = b.run(program);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kFourOk + "8 long pulses (more than a tenth over their length)\n");
+    EXPECT_EQ(results(r.out), kFourOk + "8 long pulses (more than a tenth over their length)\n");
 
     std::vector<std::string_view> json = program;
     json.insert(json.begin() + 1, "--json");

@@ -37,13 +37,81 @@ class Reader {
         return true;
     }
 
+    // Four hexadecimal digits after "\u".
+    std::optional<unsigned> hex4() {
+        if (pos_ + 4 > text_.size()) return std::nullopt;
+        unsigned code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char h = text_[pos_++];
+            if (!std::isxdigit(static_cast<unsigned char>(h))) return std::nullopt;
+            code = code * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(h))
+                                                          ? h - '0'
+                                                          : std::tolower(h) - 'a' + 10);
+        }
+        return code;
+    }
+
+    static void put_utf8(std::string& out, unsigned code) {
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | code >> 6);
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | code >> 12);
+            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | code >> 18);
+            out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    // The well-formed UTF-8 sequence at pos_ (RFC 3629: no overlong forms, no surrogates).
+    bool take_utf8(std::string& out) {
+        const auto lead = static_cast<unsigned char>(text_[pos_]);
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (pos_ + length > text_.size()) return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto b = static_cast<unsigned char>(text_[pos_ + i]);
+            if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return false;
+        }
+        out.append(text_.substr(pos_, length));
+        pos_ += length;
+        return true;
+    }
+
     std::optional<std::string> parse_string() {
         if (!take('"')) return std::nullopt;
         std::string out;
         while (pos_ < text_.size()) {
-            const char c = text_[pos_++];
-            if (c == '"') return out;
+            const char c = text_[pos_];
+            if (c == '"') {
+                ++pos_;
+                return out;
+            }
             if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                if (!take_utf8(out)) return std::nullopt;
+                continue;
+            }
+            ++pos_;
             if (c != '\\') {
                 out += c;
                 continue;
@@ -72,11 +140,17 @@ class Reader {
                     out += '\f';
                     break;
                 case 'u': {
-                    if (pos_ + 4 > text_.size()) return std::nullopt;
-                    const long code =
-                        std::strtol(std::string(text_.substr(pos_, 4)).c_str(), nullptr, 16);
-                    pos_ += 4;
-                    out += static_cast<char>(code < 0x80 ? code : '?');
+                    std::optional<unsigned> code = hex4();
+                    if (!code) return std::nullopt;
+                    if (*code >= 0xDC00 && *code <= 0xDFFF) return std::nullopt;  // lone low half
+                    if (*code >= 0xD800 && *code <= 0xDBFF) {
+                        // A high surrogate must pair with a low one.
+                        if (!take_word("\\u")) return std::nullopt;
+                        const std::optional<unsigned> low = hex4();
+                        if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
+                        code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+                    }
+                    put_utf8(out, *code);
                     break;
                 }
                 default:
@@ -84,6 +158,33 @@ class Reader {
             }
         }
         return std::nullopt;
+    }
+
+    // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+    std::optional<double> parse_number() {
+        const std::size_t start = pos_;
+        auto digits = [&] {
+            const std::size_t from = pos_;
+            while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
+                ++pos_;
+            return pos_ - from;
+        };
+        if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
+        if (pos_ < text_.size() && text_[pos_] == '0') {
+            ++pos_;
+        } else if (digits() == 0) {
+            return std::nullopt;
+        }
+        if (pos_ < text_.size() && text_[pos_] == '.') {
+            ++pos_;
+            if (digits() == 0) return std::nullopt;
+        }
+        if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+            ++pos_;
+            if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+            if (digits() == 0) return std::nullopt;
+        }
+        return std::strtod(std::string(text_.substr(start, pos_ - start)).c_str(), nullptr);
     }
 
     std::optional<JsonValue> parse_value() {
@@ -99,7 +200,7 @@ class Reader {
                 std::optional<std::string> key = parse_string();
                 if (!key || !take(':')) return std::nullopt;
                 std::optional<JsonValue> member = parse_value();
-                if (!member) return std::nullopt;
+                if (!member || v.has(*key)) return std::nullopt;  // a name twice is refused
                 v.members.emplace_back(*key, std::move(*member));
             } while (take(','));
             if (!take('}')) return std::nullopt;
@@ -124,15 +225,10 @@ class Reader {
         } else if (take_word("null")) {
             v.kind = JsonValue::Kind::null;
         } else {
-            const char* start = text_.data() + pos_;
-            char* end = nullptr;
-            const std::string rest(text_.substr(pos_));
-            v.number = std::strtod(rest.c_str(), &end);
-            const std::size_t used = static_cast<std::size_t>(end - rest.c_str());
-            if (used == 0 || !(std::isdigit(static_cast<unsigned char>(*start)) || *start == '-'))
-                return std::nullopt;
-            pos_ += used;
+            const std::optional<double> number = parse_number();
+            if (!number) return std::nullopt;
             v.kind = JsonValue::Kind::number;
+            v.number = *number;
         }
         return v;
     }

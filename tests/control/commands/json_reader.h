@@ -1,5 +1,6 @@
 #pragma once
-// A strict reader of one JSON text, for checking what the commands print with --json.
+// A strict reader of one JSON text, for checking what the commands print with --json: RFC 8259
+// grammar, well-formed UTF-8, paired surrogates, and no member name twice in an object.
 
 #include <optional>
 #include <string>

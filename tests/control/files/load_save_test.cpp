@@ -83,6 +83,42 @@ TEST(Load, ShowsItsEndAndRenewsTheZoneChecksum) {
     EXPECT_EQ(b.p.loaded_files.entries[0].end, 0x3E7u);
 }
 
+// A HEX or S-record file loaded with key 2 stays its text: the bytes loaded are the file's
+// own, and two rows under the prompt say what they are.
+TEST(Load, RecordTextIsLoadedAsBytesAndSaidSo) {
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::string row20, row21;
+    };
+    const std::string intel = ":0200000001FFFE\r\n:00000001FF\r\n";
+    const Case cases[] = {
+        {"Intel HEX", intel, "Text of an Intel HEX file, loaded", "as bytes: convert it with hex2bin"},
+        {"S-records after a byte-order mark", "\xEF\xBB\xBFS1040000FFFC\nS9030000FC\n",
+         "Text of an S-record file, loaded", "as bytes: convert it with hex2bin"},
+        {"binary", std::string("\x02\x00\xFF:", 4), "", ""},
+        {"text that is no record", "Hello\n:00000001FF\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileBench b;
+        b.dir.write("FW.HEX", c.contents);
+        b.keys.type("FW.HEX\r100\r");
+        b.run_until_keys_end(load_file);
+        EXPECT_EQ(b.bytes_of(0x100, c.contents.size()), c.contents);
+        EXPECT_EQ(b.text(17, 41, 25), "Press any key to continue");
+        EXPECT_EQ(b.text(20, 41, 38), c.row20 + std::string(38 - c.row20.size(), ' '));
+        EXPECT_EQ(b.text(21, 41, 38), c.row21 + std::string(38 - c.row21.size(), ' '));
+    }
+    // The next load clears the note.
+    FileBench b;
+    b.dir.write("FW.HEX", intel);
+    b.dir.write("FW.BIN", "\x01\x02");
+    b.keys.type("FW.HEX\r0\r FW.BIN\r0\r");
+    b.run_until_keys_end(load_file);
+    EXPECT_EQ(b.text(20, 41, 38), std::string(38, ' '));
+}
+
 TEST(Load, EndAddresses) {
     struct Case {
         std::size_t size;
