@@ -2,13 +2,19 @@
 # core); a test file takes up to about 450 MB to compile, so `make JOBS=1 test` on a small PC.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all packages build run run1 test check-build test-i386 bench clean install package
+.PHONY: all packages test-packages build run run1 test check-build test-i386 bench clean install \
+        package
 
 all: build
 
-# The Debian packages the build and the tests need, installed when missing (silent otherwise).
+# The Debian packages that building and running need, installed when missing (silent
+# otherwise); test-packages adds what the tests and the Debian package need, in the same apt run.
+SETUP = tools/setup
 packages:
-	@tools/setup/install-packages
+	@$(SETUP)/install-packages $(SETUP)/packages
+
+test-packages:
+	@$(SETUP)/install-packages $(SETUP)/packages $(SETUP)/packages-test
 
 build: packages
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEPROM_TESTS=OFF
@@ -20,7 +26,7 @@ run: build
 run1: build
 	./build/bin/eprom1
 
-check-build: packages
+check-build: test-packages
 	cmake -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DEPROM_SANITIZE=ON -DEPROM_TESTS=ON
 	cmake --build build-check -j $(JOBS)
 
@@ -30,8 +36,8 @@ test: check-build
 # The tests built and run as 32-bit x86 programs on a 64-bit x86 Debian machine (gcc -m32 and
 # the i386 libraries), as CI runs them: the PCs that still have ISA slots are mostly such. The
 # Debian package test stays with `make test` (a package is made on the machine it is for).
-test-i386: packages
-	@tools/setup/install-packages tools/setup/packages-i386
+test-i386:
+	@$(SETUP)/install-packages $(SETUP)/packages $(SETUP)/packages-test $(SETUP)/packages-i386
 	cmake -S . -B build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DCMAKE_BUILD_TYPE=Debug \
 	    -DEPROM_SANITIZE=ON -DEPROM_TESTS=ON
 	cmake --build build-i386 -j $(JOBS)
@@ -49,7 +55,7 @@ PREFIX ?= /usr/local
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
-package: build
+package: test-packages build
 	cd build && cpack -G DEB
 
 # Fuzz the record readers and writers and the splitter with libFuzzer (clang), each for FUZZ_SECONDS.
