@@ -68,8 +68,6 @@ bool CommandReport::difference(std::uint32_t, std::uint32_t device_address,
         differences.push_back({device_address, device_byte, buffer_position, buffer_byte});
         return true;
     }
-    // The bar gives its line up to the listed one and comes back below it.
-    if (progress_) progress_->clear();
     std::fprintf(list_to_, "%04X: buffer %02X device %02X\n", device_address, buffer_byte,
                  device_byte);
     std::fflush(list_to_);

@@ -23,7 +23,8 @@ struct Difference {
 class CommandReport : public OperationReport {
   public:
     // `progress`: the bar, or nullptr where standard error is no terminal. `list_to`: where each
-    // difference of a compare is written as it is found, or nullptr to keep them.
+    // difference of a compare is written as it is found (never while a bar is drawn), or nullptr
+    // to keep them.
     CommandReport(ProgressBar* progress, std::FILE* list_to)
         : progress_(progress), list_to_(list_to) {}
 

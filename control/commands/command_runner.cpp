@@ -9,6 +9,7 @@
 
 #include "control/catalogue/derived_parameters.h"
 #include "control/commands/command_report.h"
+#include "control/commands/folded_line.h"
 #include "control/commands/json_writer.h"
 #include "control/commands/run_description.h"
 #include "control/core/settings_file.h"
@@ -22,6 +23,12 @@ namespace control {
 namespace {
 
 constexpr std::uint8_t kUncovered = 0xFF;  // buffer bytes the file does not cover
+
+// Why a command failed, on standard error as "eprom4: REASON", folded to fit a terminal.
+void print_reason(Model model, const std::string& reason, std::FILE* err) {
+    const std::string line = std::string(program_name(model)) + ": " + reason;
+    std::fprintf(err, "%s\n", folded_line(line).c_str());
+}
 
 std::string hex4(std::uint32_t value) {
     char text[16];
@@ -117,6 +124,10 @@ void print_text(const Programmer& p, const CommandLine& line, const CommandRepor
                      report.span.device_start + std::max<std::uint32_t>(report.span.count, 1) - 1,
                      report.checksum);
     } else if (line.command == Command::compare) {
+        // The differences kept while the bar was drawn (none when they were listed as found).
+        for (const Difference& d : report.differences)
+            std::fprintf(out, "%04X: buffer %02X device %02X\n", d.device_address, d.buffer_byte,
+                         d.device_byte);
         if (report.difference_count == 0)
             std::fprintf(out, "no difference\n");
         else
@@ -236,8 +247,7 @@ int refuse(const Programmer& p, const CommandLine& line, CommandStreams& io, int
     if (status == kExitUsage)
         usage_error(p.model, reason, io.err);
     else
-        std::fprintf(io.err, "%s: %s\n", std::string(program_name(p.model)).c_str(),
-                     reason.c_str());
+        print_reason(p.model, reason, io.err);
     if (line.json)
         std::fputs(refusal_json(p.model, line.command, run, status, reason).c_str(), io.out);
     std::fflush(io.out);
@@ -323,9 +333,9 @@ std::string check_zone_fit(const Programmer& p, const CommandLine& line, const I
 
 int usage_error(Model model, const std::string& reason, std::FILE* err) {
     const std::string name(program_name(model));
-    std::fprintf(
-        err, "%s: %s\nUsage: %s [COMMAND [OPTIONS] [FILE]]\n%s%s --help tells the options.\n",
-        name.c_str(), reason.c_str(), name.c_str(), command_synopsis(model).c_str(), name.c_str());
+    print_reason(model, reason, err);
+    std::fprintf(err, "Usage: %s [COMMAND [OPTIONS] [FILE]]\n%s%s --help tells the options.\n",
+                 name.c_str(), command_synopsis(model).c_str(), name.c_str());
     return kExitUsage;
 }
 
@@ -347,7 +357,7 @@ int command_line_error(Model model, std::span<const std::string_view> args,
 int refuse_command(Model model, const CommandLine& line, int status, const std::string& reason,
                    CommandStreams& io) {
     if (io.end) io.end->claim_for_result(status);
-    std::fprintf(io.err, "%s: %s\n", std::string(program_name(model)).c_str(), reason.c_str());
+    print_reason(model, reason, io.err);
     if (line.json) {
         std::fputs(refusal_json(model, line.command, nullptr, status, reason).c_str(), io.out);
         std::fflush(io.out);
@@ -411,16 +421,17 @@ int run_command(Programmer& p, const CommandLine& line, CommandStreams& io,
 
     // What the command will do, before its first pass (and before the progress bar).
     if (!line.json) {
-        std::fprintf(io.out, "%s\n", run_line(run).c_str());
+        std::fprintf(io.out, "%s\n", folded_line(run_line(run)).c_str());
         if (const std::string left_out = left_out_line(run); !left_out.empty())
-            std::fprintf(io.out, "%s\n", left_out.c_str());
+            std::fprintf(io.out, "%s\n", folded_line(left_out).c_str());
         for (const std::string& warning : run.warnings)
-            std::fprintf(io.out, "warning: %s\n", warning.c_str());
+            std::fprintf(io.out, "%s\n", folded_line("warning: " + warning).c_str());
         std::fflush(io.out);
     }
 
-    // Text output lists each difference as it is found; JSON keeps them for its object.
-    CommandReport report(io.progress, line.json ? nullptr : io.out);
+    // Text output lists each difference as it is found, or after the pass where the progress
+    // bar shares the terminal (bar, differences, count); JSON keeps them for its object.
+    CommandReport report(io.progress, line.json || io.progress ? nullptr : io.out);
     switch (line.command) {
         case Command::blank:
             run_blank_check(p, report);
@@ -459,9 +470,7 @@ int run_command(Programmer& p, const CommandLine& line, CommandStreams& io,
         status = kExitUnusable;
     }
     if (io.end) io.end->claim_for_result(status);
-    if (!error.empty())
-        std::fprintf(io.err, "%s: %s\n", std::string(program_name(p.model)).c_str(),
-                     error.c_str());
+    if (!error.empty()) print_reason(p.model, error, io.err);
     if (line.json)
         print_json(p, line, run, report, status, error, io.out);
     else

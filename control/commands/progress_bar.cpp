@@ -62,21 +62,12 @@ void ProgressBar::finish() {
     std::fputc('\n', out_);
     std::fflush(out_);
     active_ = false;
-    shown_ = false;
-}
-
-void ProgressBar::clear() {
-    if (!shown_) return;
-    shown_ = false;
-    std::fputs("\r\033[K", out_);
-    std::fflush(out_);
 }
 
 void ProgressBar::draw(Clock::time_point now, bool final) {
     using std::chrono::duration_cast;
     using std::chrono::seconds;
     drawn_ = now;
-    shown_ = true;
     const auto elapsed = now - started_;
     // A pass that ended early (every socket failed) has nothing left either.
     seconds left(final ? 0 : -1);

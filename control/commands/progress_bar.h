@@ -26,9 +26,6 @@ class ProgressBar {
     void finish();
     // The line is open: an interruption must end it before writing.
     bool drawing() const { return active_; }
-    // Wipes the bar's line so that another line can be written there; the bar comes back at
-    // its next redraw.
-    void clear();
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -36,7 +33,6 @@ class ProgressBar {
 
     std::FILE* out_;
     bool active_ = false;
-    bool shown_ = false;  // the line shows the bar
     std::string operation_;
     std::uint32_t total_ = 0, done_ = 0, address_ = 0;
     Clock::time_point started_{}, drawn_{};

@@ -38,6 +38,14 @@ run_status() {
         fail "$name: status $status, expected $expected; stderr: $(cat "$name.err")"
 }
 
+# unfolded FILE: the output with each line that was folded to fit 80 columns joined again.
+unfolded() {
+    awk 'NR > 1 && /^  / { line = line " " substr($0, 3); next }
+         NR > 1 { print line }
+         { line = $0 }
+         END { if (NR) print line }' "$1"
+}
+
 "$eprom_sim" --head "$EPROM_HEAD" insert all 27512 >/dev/null || { fail "eprom-sim insert"; finish; }
 head -c 4096 /dev/urandom >firmware.bin
 hex_of firmware.bin >firmware.hex
@@ -65,9 +73,10 @@ PY
 # the command does; the socket lines follow.
 run_status 0 program "$eprom4" program "${device[@]}" --algorithm QUICK firmware.hex
 sum=$(od -An -v -tu1 firmware.bin | tr -s ' \n' '\n\n' | grep . | awk '{ s += $1 } END { printf "%04X", s % 65536 }')
-[ "$(head -n 1 program.out)" = "27/27C/x512 QUICK, sockets 1-4, zone 0000-0FFF@0000, firmware.hex (Intel HEX) 0000-0FFF checksum $sum, defaults (no eprom4.dat)" ] ||
+[ "$(unfolded program.out | head -n 1)" = "27/27C/x512 QUICK, sockets 1-4, zone 0000-0FFF@0000, firmware.hex (Intel HEX) 0000-0FFF checksum $sum, defaults (no eprom4.dat)" ] ||
     fail "program's first line: $(head -n 1 program.out)"
-printf 'socket %s: ok\n' 1 2 3 4 | cmp -s - <(tail -n +2 program.out) || fail "program printed: $(cat program.out)"
+printf 'socket %s: ok\n' 1 2 3 4 | cmp -s - <(unfolded program.out | tail -n +2) ||
+    fail "program printed: $(cat program.out)"
 [ ! -s program.err ] || fail "program wrote to standard error: $(cat program.err)"
 for socket in 1 2 3 4; do
     "$eprom_sim" --head "$EPROM_HEAD" dump "$socket" "chip$socket.bin" >/dev/null
@@ -81,7 +90,7 @@ run_status 0 read "$eprom4" read "${device[@]}" --master 2 back.s19
 grep -q '^socket 2: read 0000-0FFF, checksum ' read.out || fail "read printed: $(cat read.out)"
 head -c 2 back.s19 | grep -q '^S' || fail "back.s19 is not S-records"
 run_status 0 compare "$eprom4" compare "${device[@]}" back.s19
-[ "$(tail -n +2 compare.out)" = "no difference" ] || fail "compare printed: $(cat compare.out)"
+[ "$(unfolded compare.out | tail -n +2)" = "no difference" ] || fail "compare printed: $(cat compare.out)"
 
 # A changed byte: verify fails in every socket at its address, compare lists it.
 cp firmware.bin changed.bin
@@ -89,7 +98,7 @@ printf '\x00' | dd of=changed.bin bs=1 seek=$((0x123)) conv=notrunc 2>/dev/null
 [ "$(od -An -tx1 -j $((0x123)) -N1 firmware.bin)" = " 00" ] &&
     printf '\x01' | dd of=changed.bin bs=1 seek=$((0x123)) conv=notrunc 2>/dev/null
 run_status 1 verify "$eprom4" verify "${device[@]}" changed.bin
-printf 'socket %s: error at 0123\n' 1 2 3 4 | cmp -s - <(tail -n +2 verify.out) ||
+printf 'socket %s: error at 0123\n' 1 2 3 4 | cmp -s - <(unfolded verify.out | tail -n +2) ||
     fail "verify printed: $(cat verify.out)"
 run_status 1 differ "$eprom4" compare "${device[@]}" changed.bin
 grep -q '^0123: buffer .. device ..$' differ.out || fail "compare printed: $(cat differ.out)"
@@ -185,6 +194,18 @@ if wait_status bar; then
     screen_text | grep -qE '^Verifying +100% ' || fail "no verify bar; the terminal:$(screen_text)"
     screen_text | grep -qx 'socket 4: ok' || fail "no result lines; the terminal:$(screen_text)"
 fi
+# compare in a terminal: the bar, then each difference, then the count, each on a line of its own.
+pane cmpbar "'$eprom4' compare ${device[*]} changed.bin"
+if wait_status cmpbar; then
+    [ "$(cat cmpbar.status)" = 1 ] || fail "compare in a terminal: status $(cat cmpbar.status)"
+    # The bar's line and the two after it, times and bytes left out.
+    shown=$(screen_text | sed -n '/^Comparing/,$p' | head -n 3 |
+            sed -E 's/  [0-9]+:[0-9]{2}  left .*//;s/buffer .. device ../buffer XX device XX/')
+    expected=$(printf '%s\n' 'Comparing      100% [########################] 0FFF' \
+                              '0123: buffer XX device XX' '1 difference')
+    [ "$shown" = "$expected" ] ||
+        fail "compare in a terminal, not bar, difference, count:$(screen_text)"
+fi
 
 # Ctrl-C during a pass in real time: the card at rest, status 130, the head usable again.
 pane interrupt "EPROM_SIM_TIME=real '$eprom4' program --device 27/27C/x512 firmware.hex"
@@ -201,7 +222,8 @@ if wait_status interrupt; then
     # Every later command says so, until a programming pass over the chips completes.
     for name in cut1 cut2; do
         run_status 1 $name "$eprom4" blank "${device[@]}"
-        grep -qx 'warning: program pass on sockets 1-4 interrupted at [0-9A-F]\{4\} (an earlier run): the chips may be partly programmed' $name.out ||
+        unfolded $name.out |
+            grep -qx 'warning: program pass on sockets 1-4 interrupted at [0-9A-F]\{4\} (an earlier run): the chips may be partly programmed' ||
             fail "$name: no interrupted-pass line: $(cat $name.out)"
     done
     run_status 0 reprogram "$eprom4" program "${device[@]}" firmware.hex

@@ -124,14 +124,17 @@ TEST_F(ToolTest, ShowCreatesTheDefaultHeadOfEitherProgram) {
 TEST_F(ToolTest, ModelsListsEveryModelWithItsCatalogueName) {
     Result r = tool({"models"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 26);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 27);
     EXPECT_TRUE(contains(r.out,
                          "2716          27/27C  x16       2 KB  24-pin  25V    CE/PGM (pin 18) "
                          "high, 45 ms\n"))
         << r.out;
     EXPECT_TRUE(contains(r.out,
                          "87C257        87C     x256     32 KB  28-pin  12.5V  CE (pin 20) low, "
-                         "95 us; address latch\n"))
+                         "95 us\n"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "Address latch (the address is held from CE's falling edge): "
+                                "87C64, 87C257\n"))
         << r.out;
     EXPECT_FALSE(fs::exists("eprom4.head")) << "listing models needs no head";
 }

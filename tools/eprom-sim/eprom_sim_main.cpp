@@ -34,45 +34,47 @@ constexpr std::size_t kLargestChip = 0x10000;
 const char* const kUsage =
     "Usage: eprom-sim [--head DIR | --eprom1] [COMMAND [ARGUMENTS]]\n"
     "\n"
-    "The simulated programming head of eprom4 and eprom1: the virtual chips in its sockets,\n"
-    "kept between runs in a head directory. The programs and this tool create it on first use\n"
-    "with a blank 2764A (27/27C x64A) in every socket.\n"
+    "The simulated programming head of eprom4 and eprom1: the virtual chips in its\n"
+    "sockets, kept between runs in a head directory. The programs and this tool\n"
+    "create it on first use with a blank 2764A (27/27C x64A) in every socket.\n"
     "\n"
     "Commands:\n"
-    "  show                  the sockets: model, blank, programmed or damaged, checksum (the\n"
-    "                        16-bit sum of the bytes), faults and the card's stress (the\n"
-    "                        default command)\n"
-    "  models                the chip models: name, family and type, size, package, Vpp and\n"
-    "                        program pulse\n"
+    "  show                  the sockets: model, blank, programmed or damaged,\n"
+    "                        checksum (the 16-bit sum of the bytes), faults and the\n"
+    "                        card's stress (the default command)\n"
+    "  models                the chip models: name, family and type, size, package,\n"
+    "                        Vpp and program pulse\n"
     "  insert SOCKET MODEL   put a blank chip into SOCKET, replacing what is there\n"
     "  remove SOCKET         take the chip out and leave the socket empty\n"
     "  erase SOCKET          erase the chip as under UV light (every byte FF)\n"
-    "  load SOCKET FILE      the chip as programmed elsewhere: FILE's bytes from address 0,\n"
-    "                        the rest FF (a character device such as /dev/zero fills it)\n"
+    "  load SOCKET FILE      the chip as programmed elsewhere: FILE's bytes from\n"
+    "                        address 0, the rest FF (a character device such as\n"
+    "                        /dev/zero fills it)\n"
     "  dump SOCKET FILE      write the chip's contents to FILE\n"
     "\n"
-    "SOCKET is a socket number (1-4 on eprom4's head, 1 on eprom1's) or 'all' for every socket\n"
-    "(for erase and load: every socket that holds a chip; not for dump). MODEL is a model\n"
-    "name (e.g. 2764A) or a family and type of the control program in one argument (e.g.\n"
-    "\"27/27C x64A\"); letters in either case.\n"
+    "SOCKET is a socket number (1-4 on eprom4's head, 1 on eprom1's) or 'all' for\n"
+    "every socket (for erase and load: every socket that holds a chip; not for dump).\n"
+    "MODEL is a model name (e.g. 2764A) or a family and type of the control program\n"
+    "in one argument (e.g. \"27/27C x64A\"); letters in either case.\n"
     "\n"
     "Faults, for insert:\n"
-    "  --slow N              every cell needs N good program pulses before it takes (1-255)\n"
-    "  --stuck ADDR:BITS     the BITS of the byte at ADDR never program (both hex, e.g.\n"
-    "                        0010:01); may be given more than once\n"
+    "  --slow N              every cell needs N good program pulses before it takes\n"
+    "                        (1-255)\n"
+    "  --stuck ADDR:BITS     the BITS of the byte at ADDR never program (both hex,\n"
+    "                        e.g. 0010:01); may be given more than once\n"
     "  --damaged             a damaged chip: it never programs and reads 00\n"
     "\n"
     "Options:\n"
     "  --head DIR            the head directory (default: $EPROM_HEAD when set, else\n"
     "                        eprom4.head in the current directory)\n"
-    "  --eprom1              eprom1's head (eprom1.head unless EPROM_HEAD or --head says\n"
-    "                        otherwise; one socket when it is created)\n"
+    "  --eprom1              eprom1's head (eprom1.head unless EPROM_HEAD or --head\n"
+    "                        says otherwise; one socket when it is created)\n"
     "  --help                this text\n"
     "  --version             the program's name and version\n"
     "\n"
-    "The head is locked while eprom4, eprom1 or this tool uses it. Errors (unknown model,\n"
-    "socket out of range, file missing, head in use) leave the head as it was and end with\n"
-    "status 1; a command line that makes no sense ends with status 2.\n";
+    "The head is locked while eprom4, eprom1 or this tool uses it. Errors (unknown\n"
+    "model, socket out of range, file missing, head in use) leave the head as it was\n"
+    "and end with status 1; a command line that makes no sense ends with status 2.\n";
 
 struct CommandLine {
     std::string head;
@@ -226,16 +228,21 @@ std::string duration(std::uint32_t ns) {
 void list_models() {
     std::printf("%-13s %-7s %-7s %6s  %-7s %-6s %s\n", "model", "family", "type", "size", "package",
                 "Vpp", "program pulse (shortest)");
+    std::string latched;  // told under the table, which it would make too wide
     for (const sim::ChipModel& m : sim::chip_models()) {
+        if (m.address_latch) latched += (latched.empty() ? "" : ", ") + std::string(m.name);
         std::uint32_t shortest = UINT32_MAX;
         for (const sim::ProgramMode& mode : m.program_modes())
             shortest = std::min(shortest, mode.min_pulse_ns);
-        std::printf("%-13s %-7s %-7s %6s  %-7s %-6s %s, %s%s\n", std::string(m.name).c_str(),
+        std::printf("%-13s %-7s %-7s %6s  %-7s %-6s %s, %s\n", std::string(m.name).c_str(),
                     std::string(m.family).c_str(), std::string(m.type).c_str(),
                     kilobytes(m.size).c_str(), (std::to_string(m.pins().package) + "-pin").c_str(),
                     std::string(m.vpp_name).c_str(), std::string(m.pins().pulse_name).c_str(),
-                    duration(shortest).c_str(), m.address_latch ? "; address latch" : "");
+                    duration(shortest).c_str());
     }
+    if (!latched.empty())
+        std::printf("Address latch (the address is held from CE's falling edge): %s\n",
+                    latched.c_str());
 }
 
 // The bytes of an image to load: a file, or as much of a character device (/dev/zero) as the

@@ -71,6 +71,11 @@ std::vector<std::uint8_t> CommandBench::chip_bytes(int socket, std::uint32_t add
                                      contents.begin() + address + count);
 }
 
+std::string unfolded(std::string text) {
+    for (std::size_t at; (at = text.find("\n  ")) != std::string::npos;) text.replace(at, 3, " ");
+    return text;
+}
+
 std::vector<std::uint8_t> pattern(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<std::uint8_t> bytes(count);

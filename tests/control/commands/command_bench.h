@@ -39,6 +39,9 @@ struct CommandBench : test_support::Bench {
     test_support::ChipRack rack{card};
 };
 
+// A command's text output with each line folded to fit 80 columns joined again.
+std::string unfolded(std::string text);
+
 // Reproducible bytes that differ from FF and from one another's neighbours.
 std::vector<std::uint8_t> pattern(std::size_t count, unsigned seed);
 std::string as_text(const std::vector<std::uint8_t>& bytes);

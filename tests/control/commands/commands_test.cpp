@@ -21,8 +21,10 @@ const std::string kFourOk = "socket 1: ok\nsocket 2: ok\nsocket 3: ok\nsocket 4:
 // Small zones of the 64 KB parts keep the gang passes short.
 constexpr std::string_view kX512 = "27/27C/x512";
 
-// The output after its first line, which tells what the command is about to do.
-std::string results(const std::string& out) {
+// The output after its first line, which tells what the command is about to do (joined again
+// where it was folded to fit 80 columns).
+std::string results(const std::string& folded) {
+    const std::string out = unfolded(folded);
     const std::size_t end = out.find('\n');
     return end == std::string::npos ? "(no first line) " + out : out.substr(end + 1);
 }
@@ -378,7 +380,7 @@ TEST(Commands, RefusedWithAReasonAndNoChipTouched) {
         ASSERT_EQ(::mkfifo((b.dir.path() / "fifo.bin").c_str(), 0600), 0);
         const CommandRun r = b.run(k.args);
         EXPECT_EQ(r.status, k.status);
-        EXPECT_NE(r.err.find(k.reason), std::string::npos) << r.err;
+        EXPECT_NE(unfolded(r.err).find(k.reason), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("Usage:") != std::string::npos, k.status == 2) << r.err;
         EXPECT_EQ(r.out, "");
         for (int s = 0; s < b.card.socket_count(); ++s)

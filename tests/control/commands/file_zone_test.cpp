@@ -18,8 +18,10 @@ namespace {
 constexpr std::string_view kX16B = "27/27C/x16B";  // 2 KB: short passes
 const std::vector<std::uint8_t> kBlank2K(0x800, 0xFF);
 
+// The first line of a command's output, joined again where it was folded to fit 80 columns.
 std::string first_line(const std::string& text) {
-    return text.substr(0, text.find('\n'));
+    const std::string joined = unfolded(text);
+    return joined.substr(0, joined.find('\n'));
 }
 
 // The record writers' text without its end record.
@@ -172,12 +174,13 @@ TEST(FileAndZone, DataOutsideTheZoneIsRefusedUnlessPartial) {
             const CommandRun r = b.run(args);
             EXPECT_EQ(r.status, k.status) << r.err;
             if (k.status == 3) {
-                EXPECT_NE(r.err.find(k.said), std::string::npos) << r.err;
+                EXPECT_NE(unfolded(r.err).find(k.said), std::string::npos) << r.err;
                 EXPECT_EQ(r.out, "");
                 EXPECT_EQ(b.chip_bytes(0, 0, 0x800), kBlank2K);
                 continue;
             }
-            const std::string second = r.out.substr(r.out.find('\n') + 1);
+            const std::string out = unfolded(r.out);
+            const std::string second = out.substr(out.find('\n') + 1);
             // Compare has no socket lines; the note of what is left out comes first all the same.
             if (command != "compare" || k.said.find("left out") != std::string::npos) {
                 EXPECT_EQ(first_line(second), k.said) << r.out;
@@ -224,7 +227,7 @@ TEST(FileAndZone, NoEndRecordIsRefusedAndAByteOrderMarkIsSkipped) {
                                                                             : "0";
         const CommandRun r = b.run({"program", "--device", kX16B, "--offset", offset, "fw"});
         EXPECT_EQ(r.status, k.status) << r.err;
-        EXPECT_EQ(r.err, k.said);
+        EXPECT_EQ(unfolded(r.err), k.said);
         std::vector<std::uint8_t> expected = kBlank2K;
         if (k.status == 0) {
             std::copy(data.begin(), data.end(), expected.begin());
@@ -286,7 +289,7 @@ TEST(FileAndZone, ReadChoosesTheFormByTheNameAndCarriesTheOffset) {
         EXPECT_EQ(r.status, 0) << r.err;
         r = b.run({"verify", "--device", kX16B, k.file});
         EXPECT_EQ(r.status, 3);
-        EXPECT_NE(r.err.find("data at 8000-87FF lies outside the zone 0000-07FF"),
+        EXPECT_NE(unfolded(r.err).find("data at 8000-87FF lies outside the zone 0000-07FF"),
                   std::string::npos)
             << r.err;
     }

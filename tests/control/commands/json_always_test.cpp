@@ -121,7 +121,7 @@ TEST(JsonAlways, HeadNotSavedAfterThePass) {
                                         : "cannot write head/head.txt: No space left on device";
         CommandRun r = b.run({"program", "--zone", "0-F", "fw.bin"});
         EXPECT_EQ(r.status, 3);
-        EXPECT_EQ(r.err, "eprom4: the simulated head was not saved: " + problem + "\n");
+        EXPECT_EQ(unfolded(r.err), "eprom4: the simulated head was not saved: " + problem + "\n");
         EXPECT_NE(r.out.find("socket 4: ok\n"), std::string::npos) << r.out;
 
         r = b.run({"program", "--json", "--zone", "0-F", "fw.bin"});

@@ -18,8 +18,10 @@ using control::Model;
 
 namespace {
 
+// The first line of a command's output, joined again where it was folded to fit 80 columns.
 std::string first_line(const std::string& text) {
-    return text.substr(0, text.find('\n'));
+    const std::string joined = unfolded(text);
+    return joined.substr(0, joined.find('\n'));
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -97,6 +99,7 @@ TEST(RunLine, NamesDeviceAlgorithmSocketsZoneAndFile) {
         const CommandRun r = b.run(k.args);
         EXPECT_LE(r.status, 1) << r.err;
         EXPECT_EQ(first_line(r.out), k.line);
+        for (const std::string& line : lines_of(r.out)) EXPECT_LE(line.size(), 80u) << line;
     }
 }
 
@@ -204,12 +207,12 @@ TEST(RunLine, WarningsBeforeThePass) {
         CommandRun r = b.run(args);
         EXPECT_EQ(r.status, k.status) << r.err;
         std::vector<std::string> warnings;
-        for (const std::string& line : lines_of(r.out))
+        for (const std::string& line : lines_of(unfolded(r.out)))
             if (line.starts_with("warning: ")) warnings.push_back(line);
         EXPECT_EQ(warnings, k.warnings) << r.out;
         // The warnings follow the first line, before the results.
         if (!k.warnings.empty()) {
-            EXPECT_EQ(lines_of(r.out).at(1), k.warnings.front());
+            EXPECT_EQ(lines_of(unfolded(r.out)).at(1), k.warnings.front());
         }
 
         // In JSON, the same as the object's `warnings`, and nothing else on standard output.
@@ -253,7 +256,7 @@ TEST(RunLine, SettingsFileLinkOrFifoIsRefused) {
         CommandRun r = b.run({"verify", "--zone", "0-F", "fw.bin"});
         EXPECT_EQ(r.status, k.status);
         if (k.status == 3) {
-            EXPECT_EQ(r.err, k.said);
+            EXPECT_EQ(unfolded(r.err), k.said);
             EXPECT_EQ(r.out, "");
         } else {
             EXPECT_EQ(first_line(r.out),
