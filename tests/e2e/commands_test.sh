@@ -121,7 +121,7 @@ fi
 hex_of firmware.bin $((0xE000)) >rom.hex
 "$eprom_sim" --head "$EPROM_HEAD" insert all 2764A >/dev/null
 run_status 3 rom "$eprom4" program --device 27/27C/x64A rom.hex
-[ "$(cat rom.err)" = "eprom4: rom.hex: data at E000-EFFF lies outside the zone 0000-1FFF (27/27C/x64A), which holds none of it; use --zone or --offset" ] ||
+[ "$(unfolded rom.err)" = "eprom4: rom.hex: data at E000-EFFF lies outside the zone 0000-1FFF (27/27C/x64A), which holds none of it; use --zone or --offset" ] ||
     fail "rom.hex outside the zone: $(cat rom.err)"
 [ ! -s rom.out ] || fail "refused, yet printed: $(cat rom.out)"
 "$eprom_sim" --head "$EPROM_HEAD" show | grep -c ' blank ' | grep -qx 4 ||
