@@ -449,11 +449,12 @@ int run_command(Programmer& p, const CommandLine& line, CommandStreams& io,
     // What the command will do, before its first pass (and before the progress bar).
     if (!line.json) {
         std::fprintf(io.out, "%s\n", run_line(run).c_str());
-        if (run.image) std::fprintf(io.out, "%s\n", hash_line(*run.image).c_str());
         if (const std::string left_out = left_out_line(run); !left_out.empty())
             std::fprintf(io.out, "%s\n", left_out.c_str());
         for (const std::string& warning : run.warnings)
             std::fprintf(io.out, "warning: %s\n", warning.c_str());
+        // The names of the zone's data, the last before the passes.
+        if (run.image) std::fprintf(io.out, "%s\n", hash_line(*run.image).c_str());
         std::fflush(io.out);
     }
 

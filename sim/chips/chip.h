@@ -40,8 +40,8 @@ struct ChipFaults {
 
     unsigned slow_pulses = 1;  // good pulses a cell needs before it takes (1: a sound chip)
     std::vector<StuckBits> stuck;
-    std::vector<WeakBits> weak;
     bool damaged = false;  // it never programs again and reads 00 wherever it is read
+    std::vector<WeakBits> weak{};
 
     bool operator==(const ChipFaults&) const = default;
 };

@@ -177,7 +177,9 @@ TEST(FileAndZone, DataOutsideTheZoneIsRefusedUnlessPartial) {
                 EXPECT_EQ(b.chip_bytes(0, 0, 0x800), kBlank2K);
                 continue;
             }
-            const std::string second = r.out.substr(r.out.find('\n') + 1);
+            std::string second = r.out.substr(r.out.find('\n') + 1);
+            if (second.starts_with("checksum "))  // the hashes of the zone's data
+                second = second.substr(second.find('\n') + 1);
             // Compare has no socket lines; the note of what is left out comes first all the same.
             if (command != "compare" || k.said.find("left out") != std::string::npos) {
                 EXPECT_EQ(first_line(second), k.said) << r.out;
