@@ -13,7 +13,10 @@ namespace {
 
 constexpr std::int16_t kListingPauseMs = 1000;  // before a full-screen listing scrolls away
 constexpr int kNotSavedRow = 20;                // below the per-socket result lines
-constexpr int kRunLogRow = 22;                  // below the head's note
+// The run log's note: where the head's goes, or below it when the head's is there (row 22,
+// which the programming screens use for their note before the prompt).
+constexpr int kRunLogRow = kNotSavedRow;
+constexpr int kRunLogRowBelowHead = 22;
 constexpr std::size_t kWindowText = 38;
 
 std::string_view progress_message(Phase phase) {
@@ -62,7 +65,11 @@ void ScreenReport::phase_started(Phase phase, const ZoneSpan&) {
     phase_ = phase;
     if (first_phase_) {
         listing_ = false;
-        clear_window(p_.console, kRunLogRow, kSubMenuTextColumn, kRunLogRow, kOperationTextRight);
+        head_note_ = false;
+        // The notes of the last run go, where the progress message does not clear them.
+        if (clear_bottom_ < kRunLogRowBelowHead)
+            clear_window(p_.console, kRunLogRow, kSubMenuTextColumn, kRunLogRowBelowHead,
+                         kOperationTextRight);
     }
     show_progress(p_.console, progress_message(phase), first_phase_ ? clear_bottom_ : kProgressRow);
     first_phase_ = false;
@@ -137,8 +144,8 @@ void ScreenReport::run_log_not_written(const std::string& problem) {
     if (listing_)
         print(c, "\nRun log not written: %s", problem);
     else
-        print_at(c, kRunLogRow, kSubMenuTextColumn, "Run log: %s",
-                 short_reason(problem, kWindowText - 9));
+        print_at(c, head_note_ ? kRunLogRowBelowHead : kRunLogRow, kSubMenuTextColumn,
+                 "Run log: %s", short_reason(problem, kWindowText - 9));
     beep3(c);
 }
 
@@ -148,6 +155,7 @@ void ScreenReport::head_not_saved(const std::string& problem) {
     std::string reason = colon == std::string::npos ? problem : problem.substr(colon + 2);
     reason.resize(std::min(reason.size(), kWindowText));
     Console& c = p_.console;
+    head_note_ = true;
     print_at(c, kNotSavedRow, kSubMenuTextColumn, "%s", "Simulated head not saved !");
     print_at(c, kNotSavedRow + 1, kSubMenuTextColumn, "%s", reason);
     beep3(c);

@@ -37,6 +37,7 @@ class ScreenReport : public OperationReport {
     Phase phase_ = Phase::blank_check;
     std::uint32_t long_pulses_ = 0;  // shown with the next outcome only
     bool listing_ = false;           // the compare's differences fill the screen
+    bool head_note_ = false;         // this run told that the head was not saved
 };
 
 }  // namespace control

@@ -180,7 +180,12 @@ TEST(RunLogLines, ALogThatCannotTakeItsLineIsTold) {
     b.keys.type("Y");  // the window as the run leaves it, at its prompt again
     EXPECT_THROW(control::blank_check_operation(b.programmer), platform::KeysExhausted);
     EXPECT_EQ(b.text(13, 41, 6), "All ok");
-    EXPECT_EQ(b.text(22, 41, 32), "Run log: No space left on device");
+    EXPECT_EQ(b.text(20, 41, 32), "Run log: No space left on device");
+    // Programming: the note stays when the prompt comes back with the screen's own notes.
+    b.keys.type("Y");
+    EXPECT_THROW(control::program_operation(b.programmer), platform::KeysExhausted);
+    EXPECT_EQ(b.text(13, 41, 6), "All ok");
+    EXPECT_EQ(b.text(20, 41, 32), "Run log: No space left on device");
 }
 
 // The full screen's passes go to the log as the commands' do, with no file and the status a
