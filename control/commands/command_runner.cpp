@@ -9,7 +9,6 @@
 
 #include "control/catalogue/derived_parameters.h"
 #include "control/commands/command_report.h"
-#include "platform/json_writer.h"
 #include "control/commands/run_description.h"
 #include "control/core/settings_file.h"
 #include "control/ops/blank_verify.h"
@@ -17,6 +16,7 @@
 #include "control/ops/pass_log.h"
 #include "control/ops/programming.h"
 #include "platform/files/file_open.h"
+#include "platform/json_writer.h"
 
 namespace control {
 
