@@ -28,9 +28,8 @@ std::string iso8601_local(std::time_t when) {
 
 std::unique_ptr<RunLog> RunLog::open(const std::string& path, std::string& error) {
     // Non-blocking, so that a FIFO is refused instead of waited on.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-               0644);
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     struct stat st {};
     if (fd < 0) {
         // A FIFO without a reader, a socket, a directory: named by what they are.

@@ -30,8 +30,7 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
 
 ImageHashes hash_image(std::span<const std::uint8_t> bytes) {
     ImageHashes hashes;
-    hashes.checksum =
-        static_cast<std::uint16_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
+    hashes.checksum = static_cast<std::uint16_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
     hashes.crc32 = crc32(bytes);
     sha1_ctx ctx;
     sha1_init(&ctx);

@@ -43,8 +43,7 @@ LoggedPass::LoggedPass(Programmer& p, OperationReport& front, std::string_view o
       log_(p.platform.run_log) {
     span_ = zone_span(p);
     if (!log_) return;
-    crc32_ = operation_ == "program" || operation_ == "verify" ||
-                     operation_ == "compare"
+    crc32_ = operation_ == "program" || operation_ == "verify" || operation_ == "compare"
                  ? zone_crc32()
                  : "null";
     const Settings& s = p.settings;
@@ -70,7 +69,8 @@ LoggedPass::LoggedPass(Programmer& p, OperationReport& front, std::string_view o
         json.string(file_);
     if (reads_repeatedly(operation_)) json.key("reads").number(reads_);
     json.end_object();
-    log_->pass_begins(members(json), "\"crc32\":" + crc32_ + ",\"sockets\":null");
+    log_->pass_begins(members(json),
+                      "\"crc32\":" + crc32_ + ",\"sockets\":null,\"long_pulses\":null");
 }
 
 LoggedPass::~LoggedPass() {

@@ -199,7 +199,7 @@ for i in $(seq 300); do screen_text | grep -q '^Programming' && break; sleep 0.1
 tm send-keys -t interrupt C-c
 if wait_status interrupt; then
     [ "$(cat interrupt.status)" = 130 ] || fail "interrupted: status $(cat interrupt.status)"
-    grep -qE '^\{"time":"[^"]+","program":"eprom4",.*"operation":"program",.*"file":"firmware.hex",.*"sockets":null,"interrupted":true,"interrupted_at":("[0-9A-F]{4}"|null),"exit_status":130\}$' cut.log ||
+    grep -qE '^\{"time":"[^"]+","program":"eprom4",.*"operation":"program",.*"file":"firmware.hex",.*"sockets":null,"long_pulses":null,"interrupted":true,"interrupted_at":("[0-9A-F]{4}"|null),"exit_status":130\}$' cut.log ||
         fail "the run log after Ctrl-C: $(cat cut.log)"
     screen_text | grep -q '^eprom4: interrupted, the card is at rest$' ||
         fail "no interruption line; the terminal:$(screen_text)"

@@ -2,8 +2,9 @@
 // only, also from two programs at once, and the pass under way written when a signal ends the
 // program.
 
-#include <gtest/gtest.h>
+#include "platform/run_log.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -163,9 +163,9 @@ TEST(RunLog, TimesInLocalTimeWithTheZonesOffset) {
         const char* tz;
         const char* text;
     };
-    for (const Case& c : {Case{"UTC0", "1970-01-02T00:00:00+00:00"},
-                          Case{"IST-05:30", "1970-01-02T05:30:00+05:30"},
-                          Case{"BRT+03", "1970-01-01T21:00:00-03:00"}}) {
+    for (const Case& c :
+         {Case{"UTC0", "1970-01-02T00:00:00+00:00"}, Case{"IST-05:30", "1970-01-02T05:30:00+05:30"},
+          Case{"BRT+03", "1970-01-01T21:00:00-03:00"}}) {
         ::setenv("TZ", c.tz, 1);
         ::tzset();
         EXPECT_EQ(platform::iso8601_local(86400), c.text) << c.tz;

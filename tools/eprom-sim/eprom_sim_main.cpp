@@ -1,6 +1,6 @@
 // eprom-sim: the operator's tool for the simulated programming head. It shows the sockets, lists
-// the chip models, and inserts, removes, erases, weakens, loads and dumps virtual chips. Every check
-// comes before the head is changed, and the head is saved only when the whole command worked.
+// the chip models, and inserts, removes, erases, weakens, loads and dumps virtual chips. Every
+// check comes before the head is changed, and the head is saved only when the whole command worked.
 
 #include <sys/stat.h>
 
@@ -385,8 +385,7 @@ std::optional<Failure> run(const CommandLine& line) {
     std::vector<int> sockets;
     // One chip ages at a time.
     const bool all_allowed = command != "dump" && command != "weaken";
-    if (auto failure = sockets_named(line.words[1], *head, all_allowed, sockets))
-        return failure;
+    if (auto failure = sockets_named(line.words[1], *head, all_allowed, sockets)) return failure;
     if ((command == "erase" || command == "load") && line.words[1] == "all") {
         // 'all' means every chip; empty sockets are passed over.
         std::erase_if(sockets, [&](int s) { return !head->chip(s); });

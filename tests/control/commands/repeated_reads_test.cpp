@@ -68,15 +68,15 @@ TEST(RepeatedReads, ReadFindsTheUnstableByteAndWritesTheMajority) {
             EXPECT_EQ(lines[1], "socket 1: read 0000-00FF, 5 reads disagree at 1 byte");
             std::smatch m;
             ASSERT_TRUE(std::regex_match(
-                lines[2], m, std::regex(R"(0042: bits 0x04 unstable \(([1-4]) of 5 reads read 1\))")))
+                lines[2], m,
+                std::regex(R"(0042: bits 0x04 unstable \(([1-4]) of 5 reads read 1\))")))
                 << r.out;
             EXPECT_EQ(lines[3], "each bit written as most of the reads read it");
             if (std::stoi(m[1]) >= 3) expected[kWeakAddress] |= kWeakBit;
         }
         EXPECT_EQ(file, as_text(expected)) << "only the weak bit may differ, as most reads read it";
-        EXPECT_EQ(lines.back(),
-                  control::hash_line(control::hash_image(std::vector<std::uint8_t>(
-                      file.begin(), file.end()))));
+        EXPECT_EQ(lines.back(), control::hash_line(control::hash_image(
+                                    std::vector<std::uint8_t>(file.begin(), file.end()))));
     }
     EXPECT_GT(disagreed, 0);
     EXPECT_EQ(agreed + disagreed, 24);
@@ -131,7 +131,8 @@ TEST(RepeatedReads, VerifyNeverPassesAnUnstableByte) {
         EXPECT_EQ(lines[2], "socket 1: ok");
         EXPECT_EQ(lines[3], "socket 2: error at 0042 (unstable)");
         EXPECT_TRUE(std::regex_match(
-            lines[6], std::regex(R"(socket 2: 0042: bits 0x04 unstable \([1-4] of 5 reads read 1\))")))
+            lines[6],
+            std::regex(R"(socket 2: 0042: bits 0x04 unstable \([1-4] of 5 reads read 1\))")))
             << r.out;
         EXPECT_EQ(lines[7], "5 reads disagree at 1 byte");
         break;
@@ -149,8 +150,9 @@ TEST(RepeatedReads, CompareCountsAnUnstableByteThoughMostReadsMatch) {
         std::smatch m;
         const std::vector<std::string> lines = lines_of(r.out);
         if (lines.size() < 3 ||
-            !std::regex_match(lines[2], m,
-                              std::regex(R"(0042: bits 0x04 unstable \(([12]) of 5 reads read 1\))")))
+            !std::regex_match(
+                lines[2], m,
+                std::regex(R"(0042: bits 0x04 unstable \(([12]) of 5 reads read 1\))")))
             continue;
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(lines.size(), 5u) << r.out;
@@ -172,7 +174,8 @@ TEST(RepeatedReads, TwentyUnstableBytesListedThenTheCountAndAllInJson) {
     ASSERT_EQ(lines.size(), 25u) << r.out;
     EXPECT_EQ(lines[1], "socket 1: read 0000-00FF, 9 reads disagree at 25 bytes");
     EXPECT_TRUE(std::regex_match(
-        lines[2], std::regex(R"(0010: bits 0xFF unstable \([1-8]( to [1-8])? of 9 reads read 1\))")))
+        lines[2],
+        std::regex(R"(0010: bits 0xFF unstable \([1-8]( to [1-8])? of 9 reads read 1\))")))
         << lines[2];
     EXPECT_EQ(lines[21].substr(0, 10), "0023: bits");
     EXPECT_EQ(lines[22], "5 more unstable bytes (--json lists every one)");
@@ -208,7 +211,8 @@ TEST(RepeatedReads, SoundChipsAgreeAndTheOptionIsCheckedFirst) {
         std::string error;
     };
     const Case cases[] = {
-        {{"read", "--repeat", "0", "x.bin"}, "--repeat must be a count of reads from 1 to 99, not '0'"},
+        {{"read", "--repeat", "0", "x.bin"},
+         "--repeat must be a count of reads from 1 to 99, not '0'"},
         {{"read", "--repeat", "100", "x.bin"}, "not '100'"},
         {{"read", "--repeat=5x", "x.bin"}, "not '5x'"},
         {{"program", "--repeat", "3", "x.bin"}, "--repeat is for read, verify and compare"},

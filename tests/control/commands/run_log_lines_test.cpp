@@ -130,7 +130,8 @@ TEST(RunLogLines, OneLineForEveryCommandsPass) {
     EXPECT_EQ(lines[2]["reads"].number, 3);
     EXPECT_EQ(lines[2]["unstable"].number, 0);
     const std::string back = b.dir.read("back.bin");
-    EXPECT_EQ(lines[2]["crc32"].text, crc_text(std::vector<std::uint8_t>(back.begin(), back.end())));
+    EXPECT_EQ(lines[2]["crc32"].text,
+              crc_text(std::vector<std::uint8_t>(back.begin(), back.end())));
     EXPECT_EQ(results(lines[3]), "1 not blank 0000; ");
     EXPECT_EQ(lines[3]["file"].kind, JsonValue::Kind::null);
     EXPECT_EQ(lines[3]["crc32"].kind, JsonValue::Kind::null);
@@ -174,7 +175,8 @@ TEST(RunLogLines, ALogThatCannotTakeItsLineIsTold) {
     ASSERT_TRUE(json) << r.out;
     EXPECT_EQ((*json)["exit_status"].number, 3);
     EXPECT_EQ((*json)["ok"].boolean, false);
-    EXPECT_EQ((*json)["error"].text, "the run log /dev/full was not written: No space left on device");
+    EXPECT_EQ((*json)["error"].text,
+              "the run log /dev/full was not written: No space left on device");
 
     control::start_up(b.programmer);
     b.keys.type("Y");  // the window as the run leaves it, at its prompt again

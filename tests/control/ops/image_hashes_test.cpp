@@ -1,11 +1,11 @@
 // The names of an image against values other tools give (zlib's crc32, sha1sum).
 
+#include "control/ops/image_hashes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "control/ops/image_hashes.h"
 
 TEST(ImageHashes, AgreeWithTheValuesOfZlibAndSha1sum) {
     std::vector<std::uint8_t> ramp(0x10000);
@@ -20,7 +20,10 @@ TEST(ImageHashes, AgreeWithTheValuesOfZlibAndSha1sum) {
     };
     const Case cases[] = {
         {"nothing", {}, 0x0000, 0x00000000, "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-        {"the check string", {digits.begin(), digits.end()}, 0x01DD, 0xCBF43926,
+        {"the check string",
+         {digits.begin(), digits.end()},
+         0x01DD,
+         0xCBF43926,
          "f7c3bc1d808e04732adf679965ccc34ca7ae3441"},
         {"a blank 8 KB chip", std::vector<std::uint8_t>(0x2000, 0xFF), 0xE000, 0xB4293435,
          "5e2b96c19c4f5c63a5afa2de504d29fe64a4c908"},
