@@ -83,6 +83,12 @@ mkfifo log.fifo
 run_status 3 fifo "$eprom4" blank --log log.fifo
 [ "$(cat fifo.err)" = "eprom4: the run log cannot be written: log.fifo: a FIFO, not a file" ] ||
     fail "a FIFO as the log: $(cat fifo.err)"
+run_status 1 screenfifo env EPROM_LOG=log.fifo "$eprom4"
+[ "$(cat screenfifo.err)" = "eprom4: the run log cannot be written: log.fifo: a FIFO, not a file" ] ||
+    fail "a FIFO as the full screen's log: $(cat screenfifo.err)"
+run_status 3 badseed env EPROM_SIM_SEED=seven "$eprom4" blank
+[ "$(cat badseed.err)" = "eprom4: EPROM_SIM_SEED must be a decimal number, not 'seven'" ] ||
+    fail "a seed that is no number: $(cat badseed.err)"
 run_status 3 same "$eprom4" read --log out.bin out.bin
 [ "$(cat same.err)" = "eprom4: the run log out.bin cannot be written: the same file as the command's FILE (out.bin)" ] ||
     fail "read into the log: $(cat same.err)"
