@@ -6,6 +6,7 @@
 #include "platform/files/output_file.h"
 #include "platform/keyboard.h"
 #include "platform/port_io.h"
+#include "platform/run_log.h"
 #include "platform/screen.h"
 #include "platform/services.h"
 #include "platform/signal_watcher.h"
@@ -30,6 +31,8 @@ struct Platform {
     // The files of the run that an output of the operator's must not be (settings file, head,
     // signal trace); nullptr where there are none to protect.
     const RunFiles* run_files = nullptr;
+    // The run log (--log, EPROM_LOG) that every device pass is written to; none when not asked.
+    RunLog* run_log = nullptr;
 };
 
 }  // namespace platform

@@ -169,12 +169,15 @@ ParsedCommandLine parse_command_line(Model model, std::span<const std::string_vi
         }
         const bool known = name == "--device" || name == "--algorithm" || name == "--sockets" ||
                            name == "--master" || name == "--zone" || name == "--format" ||
-                           name == "--offset";
+                           name == "--offset" || name == "--repeat" || name == "--log";
         if (!known) return fail("unknown option '" + option + "'");
         if (line.command == Command::devices) return fail(option + " does not apply to devices");
         if (!entry->takes_file && (name == "--format" || name == "--offset"))
             return fail(option + " does not apply to " + std::string(entry->name) +
                         ", which reads no file");
+        if (name == "--repeat" && line.command != Command::read &&
+            line.command != Command::verify && line.command != Command::compare)
+            return fail("--repeat is for read, verify and compare");
         const std::optional<std::string_view> v = take_value();
         if (!v) return fail(option + " needs a value");
         const std::string text(*v);
@@ -199,6 +202,15 @@ ParsedCommandLine parse_command_line(Model model, std::span<const std::string_vi
             std::string error;
             line.zone = parse_zone(*v, error);
             if (!line.zone) return fail(error);
+        } else if (name == "--repeat") {
+            unsigned repeat = 0;
+            const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), repeat);
+            if (ec != std::errc() || end != v->data() + v->size() || repeat < 1 || repeat > 99)
+                return fail("--repeat must be a count of reads from 1 to 99, not '" + text + "'");
+            line.repeat = repeat;
+        } else if (name == "--log") {
+            if (text.empty()) return fail("--log needs a FILE");
+            line.log = text;
         } else if (name == "--format") {
             const auto format = parse_format(*v);
             if (!format)
@@ -263,6 +275,11 @@ std::string command_usage(Model model) {
         "                           zone: only its part is meant, the rest is named\n"
         "  --json                   the results as one JSON object on standard output,\n"
         "                           also when the command is refused or interrupted\n"
+        "  --repeat N               read, verify, compare: read the zone N times (2-99);\n"
+        "                           bytes whose reads differ are listed and never pass,\n"
+        "                           and read writes each bit as most reads read it\n"
+        "  --log FILE               append a JSON line for the pass to FILE, a run log\n"
+        "                           (default: $EPROM_LOG)\n"
         "FILE's data must lie within the zone: data outside it is refused (status 3)\n"
         "unless --partial is given, and a zone that holds none of it always is. HEX and\n"
         "S-record files must end with their end record. The output begins with a line\n"

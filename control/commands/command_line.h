@@ -37,6 +37,10 @@ struct CommandLine {
     FileFormat format = FileFormat::automatic;
     std::uint32_t offset = 0;
     bool json = false;
+    // read, verify, compare: the zone read this many times (1-99), every byte compared
+    // read against read.
+    unsigned repeat = 1;
+    std::string log;  // --log FILE: the run log; "" leaves it to EPROM_LOG
     std::string file;
 };
 

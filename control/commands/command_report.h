@@ -39,6 +39,9 @@ class CommandReport : public OperationReport {
                     std::uint32_t buffer_position, std::uint8_t buffer_byte) override;
     void compare_done(std::uint32_t differences, const ZoneSpan& span) override;
     void head_not_saved(const std::string& problem) override { head_problem = problem; }
+    void reads_compared(unsigned, const std::vector<UnstableByte>& bytes) override {
+        unstable = bytes;
+    }
 
     // What the operation reported.
     std::optional<SocketResults> blank;   // the blank check's results
@@ -51,6 +54,8 @@ class CommandReport : public OperationReport {
     std::uint32_t long_pulse_count = 0;  // pulses more than a tenth over their length
     ZoneSpan span;               // of the last pass
     std::string head_problem;    // why the simulated head could not keep the chips; "" if it did
+    // After the zone was read several times: the bytes whose reads disagreed.
+    std::optional<std::vector<UnstableByte>> unstable;
 
   private:
     void pass_ended();

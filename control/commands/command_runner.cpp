@@ -10,13 +10,14 @@
 #include "control/catalogue/derived_parameters.h"
 #include "control/commands/command_report.h"
 #include "control/commands/folded_line.h"
-#include "control/commands/json_writer.h"
 #include "control/commands/run_description.h"
 #include "control/core/settings_file.h"
 #include "control/ops/blank_verify.h"
 #include "control/ops/master_socket.h"
+#include "control/ops/pass_log.h"
 #include "control/ops/programming.h"
 #include "platform/files/file_open.h"
+#include "platform/json_writer.h"
 
 namespace control {
 
@@ -109,38 +110,63 @@ std::vector<SocketLine> socket_lines(const CommandLine& line, const CommandRepor
 }
 
 int exit_status(const CommandLine& line, const CommandReport& report) {
-    if (line.command == Command::read) return kExitOk;
-    if (line.command == Command::compare) return report.difference_count ? kExitFailed : kExitOk;
+    // A byte whose reads disagreed is never taken as sound, whatever most reads said.
+    const bool unstable = report.unstable && !report.unstable->empty();
+    if (line.command == Command::read) return unstable ? kExitFailed : kExitOk;
+    if (line.command == Command::compare)
+        return report.difference_count || unstable ? kExitFailed : kExitOk;
     for (const SocketLine& l : socket_lines(line, report))
         if (l.result != "ok" || (l.blank && l.blank->failed)) return kExitFailed;
     return kExitOk;
 }
 
-void print_text(const Programmer& p, const CommandLine& line, const CommandReport& report,
-                std::FILE* out) {
+bool unstable_at(const RunDescription& run, unsigned socket, std::uint32_t address) {
+    if (!run.unstable) return false;
+    return std::any_of(run.unstable->begin(), run.unstable->end(), [&](const UnstableByte& u) {
+        return u.socket == socket && u.device_address == address;
+    });
+}
+
+void print_lines(const std::vector<std::string>& lines, std::FILE* out) {
+    for (const std::string& text : lines) std::fprintf(out, "%s\n", text.c_str());
+}
+
+void print_text(const Programmer& p, const CommandLine& line, const RunDescription& run,
+                const CommandReport& report, std::FILE* out) {
+    const bool repeated = run.reads > 1;
     if (line.command == Command::read) {
-        std::fprintf(out, "socket %u: read %04X-%04X, checksum %04X\n", p.sockets.master + 1u,
+        std::fprintf(out, "socket %u: read %04X-%04X%s%s\n", p.sockets.master + 1u,
                      report.span.device_start,
                      report.span.device_start + std::max<std::uint32_t>(report.span.count, 1) - 1,
-                     report.checksum);
+                     repeated ? ", " : "", repeated ? reads_text(run).c_str() : "");
+        print_lines(unstable_lines(run), out);
+        if (run.unstable && !run.unstable->empty())
+            std::fprintf(out, "each bit written as most of the reads read it\n");
+        if (run.image) std::fprintf(out, "%s\n", hash_line(*run.image).c_str());
     } else if (line.command == Command::compare) {
         // The differences kept while the bar was drawn (none when they were listed as found).
         for (const Difference& d : report.differences)
             std::fprintf(out, "%04X: buffer %02X device %02X\n", d.device_address, d.buffer_byte,
                          d.device_byte);
+        print_lines(unstable_lines(run), out);
         if (report.difference_count == 0)
             std::fprintf(out, "no difference\n");
         else
             std::fprintf(out, "%u difference%s\n", report.difference_count,
                          report.difference_count == 1 ? "" : "s");
+        if (repeated) std::fprintf(out, "%s\n", reads_text(run).c_str());
     } else {
         for (const SocketLine& l : socket_lines(line, report)) {
             std::fprintf(out, "socket %u: %s", l.socket, l.result.c_str());
             if (l.result != "ok") std::fprintf(out, " at %04X", l.address);
+            if (l.result != "ok" && unstable_at(run, l.socket - 1, l.address))
+                std::fprintf(out, " (unstable)");
             if (l.blank && l.blank->failed)
                 std::fprintf(out, " (was not blank at %04X)", l.blank->last_address);
             std::fputc('\n', out);
         }
+        print_lines(unstable_lines(run), out);
+        if (repeated) std::fprintf(out, "%s\n", reads_text(run).c_str());
     }
     if (report.long_pulse_count != 0)
         std::fprintf(out, "%u long pulse%s (more than a tenth over their length)\n",
@@ -178,6 +204,9 @@ void print_json(const Programmer& p, const CommandLine& line, const RunDescripti
         json.key("zone_cut_at").string(hex4(report.span.device_last));
     else
         json.key("zone_cut_at").null();
+    if (line.command == Command::read || line.command == Command::verify ||
+        line.command == Command::compare)
+        json_reads_fields(json, run);
     if (line.command == Command::read) {
         json.key("socket").number(p.sockets.master + 1);
         json.key("bytes").number(report.span.count);
@@ -276,6 +305,10 @@ RunDescription describe_run(const Programmer& p, const CommandLine& line, const 
                   std::uint64_t{span.buffer_start} + std::max(span.count, 1u) - 1};
     run.settings_file = settings_file_name(p.model);
     run.settings_defaults = around.settings_defaults;
+    run.reads = line.repeat;
+    if (load)
+        run.image = hash_image(std::span<const std::uint8_t>(p.buffer.data() + span.buffer_start,
+                                                             span.count));
     if (!line.file.empty()) {
         FileInRun file;
         file.name = line.file;
@@ -303,6 +336,10 @@ RunDescription describe_run(const Programmer& p, const CommandLine& line, const 
     for (const std::string& pass : around.interrupted_passes)
         run.warnings.push_back(pass + " (an earlier run): the chips may be partly programmed");
     return run;
+}
+
+std::string log_problem(const Programmer& p, const std::string& problem) {
+    return "the run log " + p.platform.run_log->path() + " was not written: " + problem;
 }
 
 std::string zone_name(const RunDescription& run) {
@@ -426,27 +463,31 @@ int run_command(Programmer& p, const CommandLine& line, CommandStreams& io,
             std::fprintf(io.out, "%s\n", folded_line(left_out).c_str());
         for (const std::string& warning : run.warnings)
             std::fprintf(io.out, "%s\n", folded_line("warning: " + warning).c_str());
+        // The names of the zone's data, the last before the passes.
+        if (run.image) std::fprintf(io.out, "%s\n", hash_line(*run.image).c_str());
         std::fflush(io.out);
     }
 
     // Text output lists each difference as it is found, or after the pass where the progress
     // bar shares the terminal (bar, differences, count); JSON keeps them for its object.
     CommandReport report(io.progress, line.json || io.progress ? nullptr : io.out);
+    // The run log hears of the pass from its start, so that a way out meanwhile is logged.
+    LoggedPass logged(p, report, command_name(line.command), line.file, line.repeat);
     switch (line.command) {
         case Command::blank:
-            run_blank_check(p, report);
+            run_blank_check(p, logged);
             break;
         case Command::program:
-            run_program(p, report, line.blank_check);
+            run_program(p, logged, line.blank_check);
             break;
         case Command::verify:
-            run_verify(p, report);
+            run_verify(p, logged, line.repeat);
             break;
         case Command::read:
-            run_read(p, report);
+            run_read(p, logged, line.repeat);
             break;
         case Command::compare:
-            run_compare(p, report);
+            run_compare(p, logged, line.repeat);
             break;
         case Command::devices:
             break;
@@ -458,11 +499,17 @@ int run_command(Programmer& p, const CommandLine& line, CommandStreams& io,
             report.head_problem = problem;
     }
 
+    run.unstable = report.unstable;
     if (line.command == Command::read) {
         const std::span<const std::uint8_t> bytes(p.buffer.data() + report.span.buffer_start,
                                                   report.span.count);
-        if (!save_image(*output, format, bytes, report.span.buffer_start + line.offset, error))
+        run.zone.checksum = p.zone.checksum;
+        run.image = hash_image(bytes);
+        if (!save_image(*output, format, bytes, report.span.buffer_start + line.offset, error)) {
+            if (std::string problem = logged.finish(kExitUnusable); !problem.empty())
+                error += "; " + log_problem(p, problem);
             return refuse(p, line, io, kExitUnusable, error);
+        }
     }
     int status = exit_status(line, report);
     if (!report.head_problem.empty()) {
@@ -470,11 +517,17 @@ int run_command(Programmer& p, const CommandLine& line, CommandStreams& io,
         status = kExitUnusable;
     }
     if (io.end) io.end->claim_for_result(status);
+    // A production run must not go on unaware that its log lacks the pass.
+    if (std::string problem = logged.finish(status); !problem.empty()) {
+        error += (error.empty() ? "" : "; ") + log_problem(p, problem);
+        status = kExitUnusable;
+        if (io.end) io.end->restate(status);
+    }
     if (!error.empty()) print_reason(p.model, error, io.err);
     if (line.json)
         print_json(p, line, run, report, status, error, io.out);
     else
-        print_text(p, line, report, io.out);
+        print_text(p, line, run, report, io.out);
     std::fflush(io.out);
     if (io.end) io.end->result_written();
     return status;

@@ -12,6 +12,8 @@ class EndClaim {
     // The command's result, ending with `status`, is about to be written. When a signal came
     // first this never returns: the signal's side is writing its note and ends the program.
     void claim_for_result(int status);
+    // The result, once claimed, ends with another status after all.
+    void restate(int status) { status_.store(status); }
     // The result is written and flushed.
     void result_written();
 

@@ -9,11 +9,15 @@
 
 #include "control/commands/command_line.h"
 #include "control/commands/image_file.h"
-#include "control/commands/json_writer.h"
+#include "platform/json_writer.h"
 #include "control/core/model.h"
 #include "control/core/target_zone.h"
+#include "control/ops/image_hashes.h"
+#include "control/ops/operation_report.h"
 
 namespace control {
+
+using platform::JsonWriter;
 
 struct FileInRun {
     std::string name;
@@ -39,6 +43,13 @@ struct RunDescription {
     // The buffer addresses the passes take: the zone, cut at the device's last address.
     AddressRange walked;
     std::optional<FileInRun> file;
+    // The zone's data as the passes take it: the file's for program, verify and compare, known
+    // before the first pass; the chip's for read, known after it.
+    std::optional<ImageHashes> image;
+    unsigned reads = 1;  // read, verify, compare: the zone read this many times
+    // After the reads of read, verify and compare with reads > 1: every byte whose reads
+    // disagreed.
+    std::optional<std::vector<UnstableByte>> unstable;
     std::string settings_file;       // "eprom4.dat"
     bool settings_defaults = false;  // there was no settings file: the defaults stood
     // Said before the first pass: a chosen algorithm the chips are not made for, a chip that
@@ -53,6 +64,18 @@ std::string run_line(const RunDescription& run);
 std::string left_out_line(const RunDescription& run);
 // The same as members of the object being written.
 void json_run_fields(JsonWriter& json, const RunDescription& run);
+
+// "checksum 3A7C  crc32 8F2A11C0  sha1 5e2b96c19c4f5c63a5afa2de504d29fe64a4c908"
+std::string hash_line(const ImageHashes& image);
+// After reads that disagreed: a line for each of the first `kUnstableLines` bytes
+// ("socket 2: 1A3F: bits 0x04 unstable (3 of 5 reads read 1)", the socket named where the
+// gang takes part), then how many more there are.
+constexpr std::size_t kUnstableLines = 20;
+std::vector<std::string> unstable_lines(const RunDescription& run);
+// "5 reads agree", "5 reads disagree at 3 bytes"
+std::string reads_text(const RunDescription& run);
+// The reads' results as members: reads_agree, unstable_count and unstable (every byte).
+void json_reads_fields(JsonWriter& json, const RunDescription& run);
 
 // Addresses as the commands show them: at least four upper-case hexadecimal digits.
 std::string hex_address(std::uint64_t address);

@@ -1,5 +1,6 @@
 #include "control/main/card_backend.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -95,6 +96,23 @@ std::string head_directory(Model model) {
 
 std::string signal_trace_path() { return env_or("EPROM_TRACE", ""); }
 
+std::string run_log_path() { return env_or("EPROM_LOG", ""); }
+
+std::string check_run_log(const std::string& path, const std::string& file,
+                          platform::RunFiles& files) {
+    if (path.empty()) return "";
+    std::string clash = files.clash(path);
+    if (clash.empty() && !file.empty()) {
+        // Appending to the file a command reads or writes would spoil it.
+        platform::RunFiles command_file;
+        command_file.add_file("the command's FILE", file);
+        clash = command_file.clash(path);
+    }
+    if (!clash.empty()) return "the run log " + path + " cannot be written: " + clash;
+    files.add_file("the run log", path);
+    return "";
+}
+
 std::string gather_run_files(Model model, const std::string& settings, platform::RunFiles& files) {
     files.add_file("the settings file", settings);
     if (env_or("EPROM_CARD", "sim") == "sim")
@@ -148,9 +166,21 @@ std::unique_ptr<CardBackend> open_card_backend(Model model, std::uint16_t io_bas
         error = "EPROM_SIM_TIME must be 'virtual' or 'real', not '" + time + "'";
         return nullptr;
     }
+    // Weak bits that read alike from run to run, for tests that must repeat.
+    const std::string seed_text = env_or("EPROM_SIM_SEED", "");
+    std::uint64_t seed = 0;
+    if (!seed_text.empty()) {
+        const char* end = seed_text.data() + seed_text.size();
+        const auto [stop, ec] = std::from_chars(seed_text.data(), end, seed);
+        if (ec != std::errc() || stop != end) {
+            error = "EPROM_SIM_SEED must be a decimal number, not '" + seed_text + "'";
+            return nullptr;
+        }
+    }
     const std::string head_dir = head_directory(model);
     std::unique_ptr<sim::Head> head = sim::Head::open(head_dir, socket_count(model), error);
     if (!head) return nullptr;
+    if (!seed_text.empty()) head->seed_weak_bits(seed);
     if (head->socket_count() != socket_count(model)) {
         error = "the simulated head " + head_dir + " has " + sockets(head->socket_count()) +
                 " where " + std::string(program_name(model)) + " has " +

@@ -47,4 +47,11 @@ std::string gather_run_files(Model model, const std::string& settings, platform:
 // EPROM_TRACE; "" when no trace is asked for.
 std::string signal_trace_path();
 
+// EPROM_LOG; "" when no run log is asked for.
+std::string run_log_path();
+// The run log `path` against the files of the run and a command's `file`: "" when it is none
+// of them (it then joins `files`, as an output must not be it), else why it cannot be used.
+std::string check_run_log(const std::string& path, const std::string& file,
+                          platform::RunFiles& files);
+
 }  // namespace control

@@ -81,6 +81,8 @@ int run_command_program(Model model, const CommandLine& line) {
     // Every signal that would end the program: card at rest, head saved, trace put in place and
     // files half written removed, as in the full-screen program; then what the command has to
     // say last (its JSON object) and the line that says it was interrupted.
+    std::unique_ptr<platform::RunLog> run_log;
+    std::atomic<platform::RunLog*> log_on_signal{nullptr};
     std::unique_ptr<CardBackend> backend;
     std::unique_ptr<platform::GuardedPortIo> guarded;
     CardPorts ports;
@@ -90,6 +92,8 @@ int run_command_program(Model model, const CommandLine& line) {
         if (int status = 0; !end.claim_for_signal(status)) _exit(status);
         const bool at_rest = card_reachable.load(std::memory_order_acquire);
         if (at_rest) seize_card_at_rest(*guarded, ports, [&] { backend->save(); });
+        // The pass under way goes to the run log as interrupted, once the card is at rest.
+        if (platform::RunLog* log = log_on_signal.load()) log->interrupted(signal_number);
         platform::end_file_writing();
         // Below the progress bar's line, if one is drawn.
         const std::string note = (io.progress ? "\n" : "") + name + ": interrupted" +
@@ -112,8 +116,17 @@ int run_command_program(Model model, const CommandLine& line) {
     // is written: FILE read into the head, a trace over the file to program.
     platform::RunFiles run_files;
     std::string error = gather_run_files(model, std::string(settings_file_name(model)), run_files);
+    const std::string log_path = line.log.empty() ? run_log_path() : line.log;
+    if (error.empty()) error = check_run_log(log_path, line.file, run_files);
     if (error.empty()) error = check_command_file(line, run_files);
     if (!error.empty()) return refuse_command(model, line, kExitUnusable, error, io);
+    if (!log_path.empty()) {
+        run_log = platform::RunLog::open(log_path, error);
+        if (!run_log)
+            return refuse_command(model, line, kExitUnusable,
+                                  "the run log cannot be written: " + error, io);
+        log_on_signal.store(run_log.get());
+    }
     backend = open_card_backend(model, early.io_base, error);
     if (!backend) return refuse_command(model, line, kExitUnusable, error, io);
     guarded = std::make_unique<platform::GuardedPortIo>(*backend->ports, early.io_base);
@@ -134,6 +147,7 @@ int run_command_program(Model model, const CommandLine& line) {
                                launcher, printer,  &pass_keeper};
     machine.run_files = &run_files;
     machine.sockets = backend->sockets;
+    machine.run_log = run_log.get();
     std::unique_ptr<Programmer> programmer;
     try {
         programmer = std::make_unique<Programmer>(machine, model);

@@ -57,7 +57,10 @@ void print_usage(Model model) {
         "                         when available, else the file PRN)\n"
         "  EPROM_TRACE=FILE       write the card's signals to FILE as a VCD trace\n"
         "  EPROM_TRACE_ZONE=START-END\n"
-        "                         trace only those device addresses (hexadecimal)\n",
+        "                         trace only those device addresses (hexadecimal)\n"
+        "  EPROM_LOG=FILE         append a JSON line for every device pass to FILE\n"
+        "  EPROM_SIM_SEED=N       the simulated chips' weak bits read alike in every run\n"
+        "                         with the same N\n",
         name.c_str(), model == Model::Four ? "four-socket TP-404GS" : "one-socket TP-101GS",
         std::string(settings_file_name(model)).c_str(), command_usage(model).c_str(),
         name.c_str());
@@ -99,6 +102,8 @@ int run_control_program(Model model, int argc, char** argv) {
     // files half written removed, a program started from the editor ended, terminal restored,
     // then out with 128 + the signal. The watcher comes first so that every later thread
     // inherits its signal mask; it acts on the card only once the card is reachable.
+    std::unique_ptr<platform::RunLog> run_log;
+    std::atomic<platform::RunLog*> log_on_signal{nullptr};
     std::unique_ptr<CardBackend> backend;
     std::unique_ptr<platform::GuardedPortIo> guarded;
     CardPorts ports;
@@ -111,6 +116,8 @@ int run_control_program(Model model, int argc, char** argv) {
                 if (backend->head) not_saved = backend->head->save_error();
             });
         }
+        // The pass under way, if any, goes to the run log as interrupted.
+        if (platform::RunLog* log = log_on_signal.load()) log->interrupted(signal_number);
         platform::end_file_writing();
         platform::end_started_program();
         platform::Terminal::emergency_restore();
@@ -137,9 +144,15 @@ int run_control_program(Model model, int argc, char** argv) {
     std::string error = gather_run_files(model, std::string(settings_file_name(model)), run_files);
     const platform::PrinterTarget printer_target =
         platform::choose_printer_target(std::getenv("EPROM_PRINTER"), std::getenv("PATH"));
+    if (error.empty()) error = check_run_log(run_log_path(), "", run_files);
     if (error.empty() && printer_target.kind == platform::PrinterTarget::Kind::File) {
         if (const std::string clash = run_files.clash(printer_target.path); !clash.empty())
             error = "the printer " + printer_target.path + " cannot be written: " + clash;
+    }
+    if (error.empty() && !run_log_path().empty()) {
+        run_log = platform::RunLog::open(run_log_path(), error);
+        if (!run_log) error = "the run log cannot be written: " + error;
+        log_on_signal.store(run_log.get());
     }
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
@@ -171,6 +184,7 @@ int run_control_program(Model model, int argc, char** argv) {
                                command_interpreter, launcher, printer, &pass_keeper};
     machine.sockets = backend->sockets;
     machine.run_files = &run_files;
+    machine.run_log = run_log.get();
     // Pauses for the operator to read last as long as they say, whatever the card's clock.
     platform::RealBiosClock operator_clock;
     machine.operator_clock = &operator_clock;

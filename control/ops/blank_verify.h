@@ -18,6 +18,9 @@ int verify_zone(Programmer& p, OperationReport& report);
 // The operations behind keys B and V, for either front end: Vcc on for the pass, the card at
 // rest after it, then the outcome and the per-socket results. 0 when every working socket passed.
 int run_blank_check(Programmer& p, OperationReport& report);
-int run_verify(Programmer& p, OperationReport& report);
+// With `reads` above 1 every working socket's zone is read that many times: a socket passes
+// only when every read of every byte agrees with the zone, and the report hears of every byte
+// whose reads disagreed.
+int run_verify(Programmer& p, OperationReport& report, unsigned reads = 1);
 
 }  // namespace control

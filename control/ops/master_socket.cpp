@@ -7,6 +7,7 @@
 #include "control/catalogue/sub_menu_window.h"
 #include "control/ops/device_pass.h"
 #include "control/ops/pass_guard.h"
+#include "control/ops/read_tally.h"
 
 namespace control {
 
@@ -81,18 +82,59 @@ void read_zone(Programmer& p, OperationReport& report) {
     end_read_pass(ctx);
 }
 
-void run_read(Programmer& p, OperationReport& report) {
-    report.phase_started(Phase::read, zone_span(p));
+void run_read(Programmer& p, OperationReport& report, unsigned reads) {
+    const ZoneSpan span = zone_span(p);
+    if (reads <= 1) report.phase_started(Phase::read, span);
     PassGuard guard(p, PassKind::Reading, report);
     power_up(p);
-    read_zone(p, report);
-    power_down(p);
-    guard.end();
+    if (reads <= 1) {
+        read_zone(p, report);
+        power_down(p);
+        guard.end();
+    } else {
+        const std::vector<unsigned> master{p.sockets.master};
+        const ReadTally tally = read_repeatedly(p, master, reads, Phase::read, report);
+        power_down(p);
+        guard.end();
+        for (std::uint32_t k = 0; k < span.count; ++k)
+            p.buffer[span.buffer_start + k] = tally.majority(0, k);
+        report.reads_compared(reads, tally.unstable(master, span.device_start));
+    }
     compute_zone_checksum(p.zone, p.buffer);
-    report.read_done(p.zone, zone_span(p));
+    report.read_done(p.zone, span);
 }
 
-std::uint32_t run_compare(Programmer& p, OperationReport& report) {
+namespace {
+
+// The compare of a zone read several times: the differences of each byte as most reads read
+// it, after the bytes whose reads disagreed.
+std::uint32_t compare_repeated(Programmer& p, OperationReport& report, unsigned reads) {
+    const ZoneSpan span = zone_span(p);
+    PassGuard guard(p, PassKind::Reading, report);
+    power_up(p);
+    const std::vector<unsigned> master{p.sockets.master};
+    const ReadTally tally = read_repeatedly(p, master, reads, Phase::compare, report);
+    power_down(p);
+    guard.end();
+    report.reads_compared(reads, tally.unstable(master, span.device_start));
+    std::uint32_t differences = 0;
+    for (std::uint32_t k = 0; k < span.count; ++k) {
+        const std::uint32_t position = span.buffer_start + k;
+        const std::uint8_t got = tally.majority(0, k);
+        if (got == p.buffer[position]) continue;
+        const bool go_on = report.difference(differences, span.device_start + k, got, position,
+                                             p.buffer[position]);
+        ++differences;
+        if (!go_on) break;
+    }
+    report.compare_done(differences, span);
+    return differences;
+}
+
+}  // namespace
+
+std::uint32_t run_compare(Programmer& p, OperationReport& report, unsigned reads) {
+    if (reads > 1) return compare_repeated(p, report, reads);
     const ZoneSpan span = zone_span(p);
     report.phase_started(Phase::compare, span);
     PassGuard guard(p, PassKind::Reading, report);

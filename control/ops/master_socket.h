@@ -14,8 +14,10 @@ void read_zone(Programmer& p, OperationReport& report);
 // The operations behind keys R and C, for either front end: Vcc on for the pass and the card at
 // rest after it. The read renews the zone's checksum; the compare reports every address where
 // the master socket differs from the zone until the report stops it, and returns their count.
-void run_read(Programmer& p, OperationReport& report);
-std::uint32_t run_compare(Programmer& p, OperationReport& report);
+// With `reads` above 1 the zone is read that many times and the report hears of every byte
+// whose reads disagreed; the read keeps, and the compare takes, each bit as most reads read it.
+void run_read(Programmer& p, OperationReport& report, unsigned reads = 1);
+std::uint32_t run_compare(Programmer& p, OperationReport& report, unsigned reads = 1);
 
 void display_operation(Programmer& p);  // key D; the main menu redraws afterwards
 

@@ -3,8 +3,10 @@
 // (power switching, passes, results) exist once; the full-screen program shows their reports in
 // the operation window, the command line as a progress bar and result lines.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "control/core/socket_results.h"
 #include "control/core/target_zone.h"
@@ -14,6 +16,17 @@ namespace control {
 
 // The passes the operations are made of.
 enum class Phase { blank_check, program, verify, read, compare };
+
+// A byte whose repeated reads disagreed: the bits that changed, and for each bit (0 to 7) how
+// many of the reads read it as 1.
+struct UnstableByte {
+    unsigned socket = 0;  // from 0
+    std::uint32_t device_address = 0;
+    std::uint8_t bits = 0;
+    std::array<std::uint8_t, 8> ones{};
+
+    bool operator==(const UnstableByte&) const = default;
+};
 
 class OperationReport {
   public:
@@ -40,9 +53,17 @@ class OperationReport {
                             std::uint8_t device_byte, std::uint32_t buffer_position,
                             std::uint8_t buffer_byte) = 0;
     virtual void compare_done(std::uint32_t differences, const ZoneSpan& span) = 0;
+    // A read, verify or compare that read the zone `reads` times, before its results: every
+    // byte whose reads disagreed, socket by socket in address order (none: all reads agreed).
+    virtual void reads_compared(unsigned reads, const std::vector<UnstableByte>& unstable) {
+        (void)reads;
+        (void)unstable;
+    }
     // The simulated head could not keep what a programming pass left in the chips: the
     // outcome just reported is not what the head holds.
     virtual void head_not_saved(const std::string& problem) { (void)problem; }
+    // The run log could not take the operation's line.
+    virtual void run_log_not_written(const std::string& problem) { (void)problem; }
 };
 
 // Reports nothing: for a pass run on its own.

@@ -7,6 +7,7 @@
 #include "control/ops/device_pass.h"
 #include "control/ops/blank_verify.h"
 #include "control/ops/master_socket.h"
+#include "control/ops/pass_log.h"
 #include "control/ops/programming.h"
 #include "control/screen/operation_screen.h"
 #include "control/screen/screen_report.h"
@@ -57,9 +58,14 @@ bool confirm_programming(Programmer& p) {
     return confirm_operation(p.console, kProgramPrompt) != 0;
 }
 
+// The run log (EPROM_LOG) gets each run's line once the window shows its outcome; the window
+// tells when it could not.
+void log_run(LoggedPass& logged) { logged.finish(logged.outcome_status()); }
+
 struct CheckScreen {
     std::string_view title;
     std::string_view prompt;
+    std::string_view operation;
     int (*run)(Programmer&, OperationReport&);
 };
 
@@ -69,7 +75,22 @@ void run_check_screen(Programmer& p, const CheckScreen& screen) {
     ScreenReport report(p, kOperationTextBottom);
     while (confirm_operation(c, screen.prompt)) {
         report.start_run();
-        screen.run(p, report);
+        LoggedPass logged(p, report, screen.operation);
+        screen.run(p, logged);
+        log_run(logged);
+    }
+    close_sub_menu(c);
+}
+
+void run_program_screen(Programmer& p, std::string_view title, bool blank_check) {
+    Console& c = p.console;
+    open_sub_menu(c, title);
+    ScreenReport report(p, kOperationTextBottom);
+    while (confirm_programming(p)) {
+        report.start_run();
+        LoggedPass logged(p, report, "program");
+        run_program(p, logged, blank_check);
+        log_run(logged);
     }
     close_sub_menu(c);
 }
@@ -77,33 +98,19 @@ void run_check_screen(Programmer& p, const CheckScreen& screen) {
 }  // namespace
 
 void blank_check_operation(Programmer& p) {
-    run_check_screen(p, {"   BLANK CHECK EPROM:", "Ready to check (Y/<CR>)?", run_blank_check});
+    run_check_screen(p, {"   BLANK CHECK EPROM:", "Ready to check (Y/<CR>)?", "blank",
+                         run_blank_check});
 }
 
 void verify_operation(Programmer& p) {
-    run_check_screen(p, {"   VERIFY with TARGET ZONE  ", "Ready to verify (Y/<CR>)?", run_verify});
+    run_check_screen(p, {"   VERIFY with TARGET ZONE  ", "Ready to verify (Y/<CR>)?", "verify",
+                         [](Programmer& p, OperationReport& r) { return run_verify(p, r); }});
 }
 
-void program_operation(Programmer& p) {
-    Console& c = p.console;
-    open_sub_menu(c, "   PROGRAM EPROM  :");
-    ScreenReport report(p, kOperationTextBottom);
-    while (confirm_programming(p)) {
-        report.start_run();
-        run_program(p, report, false);
-    }
-    close_sub_menu(c);
-}
+void program_operation(Programmer& p) { run_program_screen(p, "   PROGRAM EPROM  :", false); }
 
 void blank_program_operation(Programmer& p) {
-    Console& c = p.console;
-    open_sub_menu(c, "   BLANK CHECK,PROGRAM EPROM  :");
-    ScreenReport report(p, kOperationTextBottom);
-    while (confirm_programming(p)) {
-        report.start_run();
-        run_program(p, report, true);
-    }
-    close_sub_menu(c);
+    run_program_screen(p, "   BLANK CHECK,PROGRAM EPROM  :", true);
 }
 
 void read_operation(Programmer& p) {
@@ -112,7 +119,9 @@ void read_operation(Programmer& p) {
     ScreenReport report(p, kMasterProgressBottom);
     while (confirm_operation(c, "Ready to read (Y/<CR>)?")) {
         report.start_run();
-        run_read(p, report);
+        LoggedPass logged(p, report, "read");
+        run_read(p, logged);
+        log_run(logged);
     }
     close_sub_menu(c);
 }
@@ -123,8 +132,12 @@ void compare_operation(Programmer& p) {
     ScreenReport report(p, kMasterProgressBottom);
     while (confirm_operation(c, "Ready to compare (Y/<CR>)?")) {
         report.start_run();
+        LoggedPass logged(p, report, "compare");
+        logged.write_at_compare_end();
+        const std::uint32_t differences = run_compare(p, logged);
+        log_run(logged);
         // After a list of differences the operation goes back to the main menu.
-        if (run_compare(p, report) != 0) break;
+        if (differences != 0) break;
     }
     close_sub_menu(c);
 }

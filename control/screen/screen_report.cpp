@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::int16_t kListingPauseMs = 1000;  // before a full-screen listing scrolls away
 constexpr int kNotSavedRow = 20;                // below the per-socket result lines
+// The run log's note: where the head's goes, or below it when the head's is there (row 22,
+// which the programming screens use for their note before the prompt).
+constexpr int kRunLogRow = kNotSavedRow;
+constexpr int kRunLogRowBelowHead = 22;
 constexpr std::size_t kWindowText = 38;
 
 std::string_view progress_message(Phase phase) {
@@ -47,10 +51,26 @@ bool shows_live_address(std::uint16_t algorithm, std::uint32_t address) {
     }
 }
 
+// The reason's last part ("No space left on device"): what fits the window.
+std::string short_reason(const std::string& problem, std::size_t room) {
+    const std::size_t colon = problem.rfind(": ");
+    std::string reason = colon == std::string::npos ? problem : problem.substr(colon + 2);
+    reason.resize(std::min(reason.size(), room));
+    return reason;
+}
+
 }  // namespace
 
 void ScreenReport::phase_started(Phase phase, const ZoneSpan&) {
     phase_ = phase;
+    if (first_phase_) {
+        listing_ = false;
+        head_note_ = false;
+        // The notes of the last run go, where the progress message does not clear them.
+        if (clear_bottom_ < kRunLogRowBelowHead)
+            clear_window(p_.console, kRunLogRow, kSubMenuTextColumn, kRunLogRowBelowHead,
+                         kOperationTextRight);
+    }
     show_progress(p_.console, progress_message(phase), first_phase_ ? clear_bottom_ : kProgressRow);
     first_phase_ = false;
 }
@@ -94,6 +114,7 @@ bool ScreenReport::difference(std::uint32_t earlier, std::uint32_t device_addres
                               std::uint8_t buffer_byte) {
     Console& c = p_.console;
     if (earlier == 0) {
+        listing_ = true;
         beep3(c);
         clear_screen(c);
         print(c, "Error at following address :\n");
@@ -118,12 +139,23 @@ void ScreenReport::compare_done(std::uint32_t differences, const ZoneSpan& span)
     wait_any_key(c);
 }
 
+void ScreenReport::run_log_not_written(const std::string& problem) {
+    Console& c = p_.console;
+    if (listing_)
+        print(c, "\nRun log not written: %s", problem);
+    else
+        print_at(c, head_note_ ? kRunLogRowBelowHead : kRunLogRow, kSubMenuTextColumn,
+                 "Run log: %s", short_reason(problem, kWindowText - 9));
+    beep3(c);
+}
+
 void ScreenReport::head_not_saved(const std::string& problem) {
     // The reason's last part ("No space left on device") is what fits the window.
     const std::size_t colon = problem.rfind(": ");
     std::string reason = colon == std::string::npos ? problem : problem.substr(colon + 2);
     reason.resize(std::min(reason.size(), kWindowText));
     Console& c = p_.console;
+    head_note_ = true;
     print_at(c, kNotSavedRow, kSubMenuTextColumn, "%s", "Simulated head not saved !");
     print_at(c, kNotSavedRow + 1, kSubMenuTextColumn, "%s", reason);
     beep3(c);

@@ -28,6 +28,7 @@ class ScreenReport : public OperationReport {
                     std::uint32_t buffer_position, std::uint8_t buffer_byte) override;
     void compare_done(std::uint32_t differences, const ZoneSpan& span) override;
     void head_not_saved(const std::string& problem) override;
+    void run_log_not_written(const std::string& problem) override;
 
   private:
     Programmer& p_;
@@ -35,6 +36,8 @@ class ScreenReport : public OperationReport {
     bool first_phase_ = true;
     Phase phase_ = Phase::blank_check;
     std::uint32_t long_pulses_ = 0;  // shown with the next outcome only
+    bool listing_ = false;           // the compare's differences fill the screen
+    bool head_note_ = false;         // this run told that the head was not saved
 };
 
 }  // namespace control

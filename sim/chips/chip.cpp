@@ -29,6 +29,11 @@ std::string check_faults(const ChipModel& model, const ChipFaults& faults) {
             return "stuck bits beyond the " + std::string(model.name) + "'s last address";
         if (s.bits == 0) return "stuck bits name no bit";
     }
+    for (const WeakBits& w : faults.weak) {
+        if (w.address >= model.size)
+            return "weak bits beyond the " + std::string(model.name) + "'s last address";
+        if (w.bits == 0) return "weak bits name no bit";
+    }
     return {};
 }
 
@@ -41,6 +46,11 @@ Chip::Chip(const ChipModel& model, ChipFaults faults)
         for (const StuckBits& s : faults_.stuck) stuck_[s.address] |= s.bits;
     }
     if (faults_.slow_pulses > 1) pulse_counts_.assign(model_.size, 0);
+    if (!faults_.weak.empty()) {
+        weak_.assign(model_.size, 0);
+        for (const WeakBits& w : faults_.weak) weak_[w.address] |= w.bits;
+        random_.seed(std::random_device{}());
+    }
     address_lines_ = std::bit_width(model_.size) - 1;
     for (int k = 0; k < address_lines_; ++k) address_pins_ |= 1u << pins_.address[k];
     for (std::uint8_t pin : pins_.data) data_pins_ |= 1u << pin;
@@ -72,6 +82,25 @@ void Chip::load(std::span<const std::uint8_t> bytes) {
     erase();
     std::copy(bytes.begin(), bytes.end(), contents_.begin());
     for (std::size_t a = 0; a < stuck_.size(); ++a) contents_[a] |= stuck_[a];
+}
+
+void Chip::weaken(const WeakBits& weak) {
+    ChipFaults faults = faults_;
+    faults.weak = {weak};
+    if (std::string why = check_faults(model_, faults); !why.empty())
+        throw std::invalid_argument(why);
+    if (weak_.empty()) {
+        weak_.assign(model_.size, 0);
+        random_.seed(std::random_device{}());
+    }
+    weak_[weak.address] |= weak.bits;
+    auto same = std::find_if(faults_.weak.begin(), faults_.weak.end(),
+                             [&](const WeakBits& w) { return w.address == weak.address; });
+    if (same == faults_.weak.end())
+        faults_.weak.push_back(weak);
+    else
+        same->bits |= weak.bits;
+    ++revision_;
 }
 
 void Chip::over_rating(int, std::uint16_t, bool card_stress) {
@@ -163,7 +192,16 @@ void Chip::pins_changed(const PinSet& pins, std::uint32_t changed, std::uint64_t
     const bool reads = powered && (enabled || verifying) && is_low(code(pins_.oe)) &&
                        !(separate_pulse_ && pulse_on);
     if (reads) {
-        out_ = faults_.damaged ? std::uint8_t{0} : contents_[address];
+        std::uint8_t value = faults_.damaged ? std::uint8_t{0} : contents_[address];
+        if (!weak_.empty() && !faults_.damaged) {
+            // Each access senses the weak cells afresh; the chip drives what it sensed until
+            // the access ends or moves to another cell.
+            if (!out_ || address != out_address_)
+                weak_read_ = static_cast<std::uint8_t>(weak_[address] & ~value & random_());
+            value |= weak_read_;
+        }
+        out_ = value;
+        out_address_ = address;
     } else {
         out_.reset();
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,15 @@ struct StuckBits {
     bool operator==(const StuckBits&) const = default;
 };
 
+// Bits of one cell that, once programmed to 0, read 0 or 1 at random on each read: an aged
+// chip whose charge has leaked away from those bits.
+struct WeakBits {
+    std::uint32_t address = 0;
+    std::uint8_t bits = 0;
+
+    bool operator==(const WeakBits&) const = default;
+};
+
 // What can be wrong with a chip, as an operator meets it.
 struct ChipFaults {
     static constexpr unsigned kMaxSlowPulses = 255;
@@ -31,6 +41,7 @@ struct ChipFaults {
     unsigned slow_pulses = 1;  // good pulses a cell needs before it takes (1: a sound chip)
     std::vector<StuckBits> stuck;
     bool damaged = false;  // it never programs again and reads 00 wherever it is read
+    std::vector<WeakBits> weak{};
 
     bool operator==(const ChipFaults&) const = default;
 };
@@ -54,7 +65,13 @@ class Chip : public SocketDevice {
     // At most size() bytes.
     void load(std::span<const std::uint8_t> bytes);
 
-    // Counts every change of the contents or of the damage, for whoever keeps the chip.
+    // The chip ages in place: `weak.bits` of the cell join its weak bits. Throws when the
+    // address lies beyond the chip or no bit is named.
+    void weaken(const WeakBits& weak);
+    // The weak bits' coin, for runs that must repeat (it is seeded at random otherwise).
+    void seed_weak_bits(std::uint64_t seed) { random_.seed(seed); }
+
+    // Counts every change of the contents, the faults or the damage, for whoever keeps the chip.
     std::uint64_t revision() const { return revision_; }
 
     // How often the card's own wiring put a pin of it above its rating (never damage).
@@ -97,6 +114,8 @@ class Chip : public SocketDevice {
     std::vector<std::uint8_t> contents_;
     std::vector<std::uint8_t> stuck_;         // per cell, when any bits are stuck
     std::vector<std::uint8_t> pulse_counts_;  // per cell, when the chip is slow
+    std::vector<std::uint8_t> weak_;          // per cell, when any bits are weak
+    std::mt19937_64 random_;
     std::uint64_t revision_ = 0;
     std::uint64_t stress_count_ = 0;
 
@@ -113,6 +132,8 @@ class Chip : public SocketDevice {
     bool data_driven_ = false;
     Pulse pulse_;
     std::optional<std::uint8_t> out_;
+    std::uint32_t out_address_ = 0;  // the cell whose byte `out_` is
+    std::uint8_t weak_read_ = 0;     // the weak bits of this access that read 1
 
     // When Vpp, OE and the data last changed, and when the last pulse that counted ended.
     std::uint64_t vpp_since_ = 0;

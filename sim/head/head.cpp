@@ -472,6 +472,13 @@ bool Head::load(std::string& error) {
                 return fail("stuck needs an address and the bits, in hex");
             entry->faults.stuck.push_back(
                 {static_cast<std::uint32_t>(value), static_cast<std::uint8_t>(bits)});
+        } else if (key == "weak" && args == 2) {
+            std::uint64_t bits = 0;
+            if (!parse_number(words[1], 16, 0xFFFF, value) ||
+                !parse_number(words[2], 16, 0xFF, bits))
+                return fail("weak needs an address and the bits, in hex");
+            entry->faults.weak.push_back(
+                {static_cast<std::uint32_t>(value), static_cast<std::uint8_t>(bits)});
         } else if (key == "damaged" && args == 0) {
             entry->faults.damaged = true;
         } else if (key == "stress" && args == 1) {
@@ -543,6 +550,11 @@ void Head::insert(int socket, std::unique_ptr<Chip> chip) {
     layout_changed_ = true;
 }
 
+void Head::seed_weak_bits(std::uint64_t seed) {
+    for (std::size_t s = 0; s < sockets_.size(); ++s)
+        if (sockets_[s].chip) sockets_[s].chip->seed_weak_bits(seed + s);
+}
+
 void Head::remove(int socket) {
     Socket& s = sockets_.at(socket);
     s.chip.reset();
@@ -591,6 +603,9 @@ std::string Head::description() const {
         for (const StuckBits& stuck : f.stuck)
             text += "stuck " + hex(stuck.address, 4) + " " + hex(stuck.bits, 2) +
                     "  # address, bits that never program\n";
+        for (const WeakBits& weak : f.weak)
+            text += "weak " + hex(weak.address, 4) + " " + hex(weak.bits, 2) +
+                    "  # address, bits that read 0 or 1 at random once programmed\n";
         if (f.damaged) text += "damaged\n";
         if (chip->stress_count())
             text += "stress " + std::to_string(chip->stress_count()) +

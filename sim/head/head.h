@@ -55,6 +55,8 @@ class Head {
     Chip* chip(int socket) const { return sockets_.at(socket).chip.get(); }
     void insert(int socket, std::unique_ptr<Chip> chip);
     void remove(int socket);
+    // Every chip's weak bits read as they did in the last run with the same seed.
+    void seed_weak_bits(std::uint64_t seed);
 
     // The record of a pass cut short over the socket's chip, if any.
     const std::optional<InterruptedPass>& interrupted(int socket) const {

@@ -38,14 +38,6 @@ run_status() {
         fail "$name: status $status, expected $expected; stderr: $(cat "$name.err")"
 }
 
-# unfolded FILE: the output with each line that was folded to fit 80 columns joined again.
-unfolded() {
-    awk 'NR > 1 && /^  / { line = line " " substr($0, 3); next }
-         NR > 1 { print line }
-         { line = $0 }
-         END { if (NR) print line }' "$1"
-}
-
 "$eprom_sim" --head "$EPROM_HEAD" insert all 27512 >/dev/null || { fail "eprom-sim insert"; finish; }
 head -c 4096 /dev/urandom >firmware.bin
 hex_of firmware.bin >firmware.hex
@@ -75,7 +67,10 @@ run_status 0 program "$eprom4" program "${device[@]}" --algorithm QUICK firmware
 sum=$(od -An -v -tu1 firmware.bin | tr -s ' \n' '\n\n' | grep . | awk '{ s += $1 } END { printf "%04X", s % 65536 }')
 [ "$(unfolded program.out | head -n 1)" = "27/27C/x512 QUICK, sockets 1-4, zone 0000-0FFF@0000, firmware.hex (Intel HEX) 0000-0FFF checksum $sum, defaults (no eprom4.dat)" ] ||
     fail "program's first line: $(head -n 1 program.out)"
-printf 'socket %s: ok\n' 1 2 3 4 | cmp -s - <(unfolded program.out | tail -n +2) ||
+# Before the passes, the zone's data named as sha1sum names the firmware.
+unfolded program.out | sed -n 2p | grep -qxE "checksum $sum  crc32 [0-9A-F]{8}  sha1 $(sha1sum <firmware.bin | cut -c1-40)" ||
+    fail "program's hashes: $(unfolded program.out | sed -n 2p)"
+printf 'socket %s: ok\n' 1 2 3 4 | cmp -s - <(unfolded program.out | tail -n +3) ||
     fail "program printed: $(cat program.out)"
 [ ! -s program.err ] || fail "program wrote to standard error: $(cat program.err)"
 for socket in 1 2 3 4; do
@@ -87,10 +82,13 @@ done
 
 # Read socket 2 as S-records; compare takes them back without a difference.
 run_status 0 read "$eprom4" read "${device[@]}" --master 2 back.s19
-grep -q '^socket 2: read 0000-0FFF, checksum ' read.out || fail "read printed: $(cat read.out)"
+[ "$(unfolded read.out | sed -n 2p)" = "socket 2: read 0000-0FFF" ] || fail "read printed: $(cat read.out)"
+# The image read is named as sha1sum names the firmware.
+[ "$(unfolded read.out | sed -n 3p | sed 's/.*  sha1 //')" = "$(sha1sum <firmware.bin | cut -c1-40)" ] ||
+    fail "read's SHA-1 is not the firmware's: $(cat read.out)"
 head -c 2 back.s19 | grep -q '^S' || fail "back.s19 is not S-records"
 run_status 0 compare "$eprom4" compare "${device[@]}" back.s19
-[ "$(unfolded compare.out | tail -n +2)" = "no difference" ] || fail "compare printed: $(cat compare.out)"
+[ "$(unfolded compare.out | tail -n +3)" = "no difference" ] || fail "compare printed: $(cat compare.out)"
 
 # A changed byte: verify fails in every socket at its address, compare lists it.
 cp firmware.bin changed.bin
@@ -98,7 +96,7 @@ printf '\x00' | dd of=changed.bin bs=1 seek=$((0x123)) conv=notrunc 2>/dev/null
 [ "$(od -An -tx1 -j $((0x123)) -N1 firmware.bin)" = " 00" ] &&
     printf '\x01' | dd of=changed.bin bs=1 seek=$((0x123)) conv=notrunc 2>/dev/null
 run_status 1 verify "$eprom4" verify "${device[@]}" changed.bin
-printf 'socket %s: error at 0123\n' 1 2 3 4 | cmp -s - <(unfolded verify.out | tail -n +2) ||
+printf 'socket %s: error at 0123\n' 1 2 3 4 | cmp -s - <(unfolded verify.out | tail -n +3) ||
     fail "verify printed: $(cat verify.out)"
 run_status 1 differ "$eprom4" compare "${device[@]}" changed.bin
 grep -q '^0123: buffer .. device ..$' differ.out || fail "compare printed: $(cat differ.out)"
@@ -207,12 +205,15 @@ if wait_status cmpbar; then
         fail "compare in a terminal, not bar, difference, count:$(screen_text)"
 fi
 
-# Ctrl-C during a pass in real time: the card at rest, status 130, the head usable again.
-pane interrupt "EPROM_SIM_TIME=real '$eprom4' program --device 27/27C/x512 firmware.hex"
+# Ctrl-C during a pass in real time: the card at rest, status 130, the head usable again, and
+# the pass in the run log as interrupted.
+pane interrupt "EPROM_SIM_TIME=real '$eprom4' program --log cut.log --device 27/27C/x512 firmware.hex"
 for i in $(seq 300); do screen_text | grep -q '^Programming' && break; sleep 0.1; done
 tm send-keys -t interrupt C-c
 if wait_status interrupt; then
     [ "$(cat interrupt.status)" = 130 ] || fail "interrupted: status $(cat interrupt.status)"
+    grep -qE '^\{"time":"[^"]+","program":"eprom4",.*"operation":"program",.*"file":"firmware.hex",.*"sockets":null,"long_pulses":null,"interrupted":true,"interrupted_at":("[0-9A-F]{4}"|null),"exit_status":130\}$' cut.log ||
+        fail "the run log after Ctrl-C: $(cat cut.log)"
     screen_text | grep -q '^eprom4: interrupted, the card is at rest$' ||
         fail "no interruption line; the terminal:$(screen_text)"
     "$eprom_sim" --head "$EPROM_HEAD" >/dev/null || fail "the head is not usable after the interruption"

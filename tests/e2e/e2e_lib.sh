@@ -191,3 +191,11 @@ finish() {
     echo "all checks passed"
     exit 0
 }
+
+# unfolded FILE: the output with each line that was folded to fit 80 columns joined again.
+unfolded() {
+    awk 'NR > 1 && /^  / { line = line " " substr($0, 3); next }
+         NR > 1 { print line }
+         { line = $0 }
+         END { if (NR) print line }' "$1"
+}

@@ -172,15 +172,16 @@ TEST_F(ToolTest, InsertLoadDumpEraseRemove) {
               "  2  87C64         87C x64          8 KB  damaged     checksum E000\n"
               "  3  empty\n"
               "  4  87C64         87C x64          8 KB  damaged     checksum E000\n");
-    // The card's own stress, as the programs save it, is shown with the chip.
+    // The card's own stress, as the programs save it, is shown under the chip, within 80
+    // columns however many digits it has.
     std::string description = temp.read("eprom4.head/head.txt");
     const std::size_t block2 = description.find("\nsocket 2\n");
     ASSERT_NE(block2, std::string::npos);
-    description.insert(block2, "stress 7\n");
+    description.insert(block2, "stress 1234567\n");
     temp.write("eprom4.head/head.txt", description);
     r = tool({"show"});
-    EXPECT_NE(r.out.find("  1  NMC27C64-12.5 NMC27C x64       8 KB  programmed  checksum DE05  "
-                         "card stress 7\n"),
+    EXPECT_NE(r.out.find("  1  NMC27C64-12.5 NMC27C x64       8 KB  programmed  checksum DE05\n"
+                         "     card stress 1234567\n"),
               std::string::npos)
         << r.out << r.err;
 
@@ -226,7 +227,7 @@ TEST_F(ToolTest, ErrorsSayWhyAndLeaveTheHeadAsItWas) {
         {{"insert", "1", "27512", "--stuck", "10000:1"}, 2, "--stuck needs ADDR:BITS"},
         {{"insert", "1", "2716", "--stuck", "800:1"}, 1, "beyond the 2716's last address"},
         {{"insert", "1", "2716", "--slow", "0"}, 2, "--slow needs a pulse count from 1 to 255"},
-        {{"remove", "1", "--damaged"}, 2, "--slow, --stuck and --damaged go with insert"},
+        {{"remove", "1", "--damaged"}, 2, "--slow, --stuck, --weak and --damaged go with insert"},
         {{"insert", "1"}, 2, "usage: eprom-sim insert SOCKET MODEL\nTry 'eprom-sim --help'.\n"},
         {{"burn", "1"}, 2, "unknown command 'burn'"},
         {{"--fast"}, 2, "unknown option '--fast'"},
@@ -356,4 +357,78 @@ TEST_F(ToolTest, DevicesFifosInterruptedPassesAndReadOnlyHeads) {
     EXPECT_EQ(status, 0) << shown;
     EXPECT_TRUE(contains(shown, "head eprom4.head, 4 sockets\n  1  2764A")) << shown;
     fs::permissions("eprom4.head", fs::perms::owner_all);
+}
+
+TEST_F(ToolTest, WeakBitsAtInsertAndInPlaceAreShownAndKept) {
+    Result r = tool({"insert", "1", "2764A", "--weak", "1A3F:04,0010:81", "--stuck", "0020:01"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "socket 1: blank 2764A inserted (stuck 0020:01, weak 1A3F:04, weak 0010:81)\n");
+    // A chip ages in place: its contents stay, the new weak bits join the old ones.
+    temp.write("image.bin", std::string(0x40, '\0'));
+    ASSERT_EQ(tool({"load", "2", "image.bin"}).status, 0);
+    r = tool({"weaken", "2", "0001:02"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "socket 2: 2764A weakened (weak 0001:02)\n");
+    r = tool({"weaken", "2", "0001:01,1FFF:80"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "socket 2: 2764A weakened (weak 0001:03, weak 1FFF:80)\n");
+
+    // Many faults and a large stress count wrap under the chip's line, within 80 columns.
+    std::string description = temp.read("eprom4.head/head.txt");
+    description.insert(description.find("\nsocket 2\n"), "stress 123456\n");
+    temp.write("eprom4.head/head.txt", description);
+    r = tool({"show"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out,
+                         "  1  2764A         27/27C x64A      8 KB  blank       checksum E000\n"
+                         "     stuck 0020:01, weak 1A3F:04, weak 0010:81, card stress 123456\n"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out,
+                         "  2  2764A         27/27C x64A      8 KB  programmed  checksum A040\n"
+                         "     weak 0001:03, weak 1FFF:80\n"))
+        << r.out;
+    for (std::size_t from = 0, end; (end = r.out.find('\n', from)) != std::string::npos;
+         from = end + 1)
+        EXPECT_LE(end - from, 80u) << r.out.substr(from, end - from);
+
+    // What the tool left is what the programs find, the contents untouched.
+    std::string error;
+    auto head = sim::Head::open("eprom4.head", 4, error);
+    ASSERT_TRUE(head) << error;
+    EXPECT_EQ(head->chip(1)->faults().weak,
+              (std::vector<sim::WeakBits>{{0x0001, 0x03}, {0x1FFF, 0x80}}));
+    EXPECT_EQ(head->chip(1)->contents()[0], 0x00);
+    EXPECT_EQ(head->chip(0)->faults().weak,
+              (std::vector<sim::WeakBits>{{0x1A3F, 0x04}, {0x0010, 0x81}}));
+}
+
+TEST_F(ToolTest, WeakBitsThatMakeNoSenseAreRefused) {
+    ASSERT_EQ(tool({"insert", "all", "2716"}).status, 0);
+    ASSERT_EQ(tool({"remove", "3"}).status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"insert", "1", "2716", "--weak", "0800:01"}, 1, "weak bits beyond the 2716's last"},
+        {{"insert", "1", "2716", "--weak", "0010:00"}, 2, "--weak needs ADDR:BITS[,ADDR:BITS...]"},
+        {{"insert", "1", "2716", "--weak", "0010:01,"}, 2, "--weak needs ADDR:BITS"},
+        {{"insert", "1", "2716", "--weak", "0010"}, 2, "--weak needs ADDR:BITS"},
+        {{"weaken", "1", "0800:01"}, 1, "socket 1: weak bits beyond the 2716's last address"},
+        {{"weaken", "1", "x:1"}, 2, "weaken needs ADDR:BITS"},
+        {{"weaken", "3", "0010:01"}, 1, "socket 3 is empty"},
+        {{"weaken", "all", "0010:01"}, 1, "no socket 'all'"},
+        {{"weaken", "1"}, 2, "usage: eprom-sim weaken SOCKET ADDR:BITS[,ADDR:BITS...]"},
+        {{"erase", "1", "--weak", "0010:01"}, 2, "--slow, --stuck, --weak and --damaged go with"},
+    };
+    const auto before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        Result r = tool(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(snapshot(), before);
+    }
 }

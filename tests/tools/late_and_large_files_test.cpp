@@ -145,8 +145,9 @@ TEST_F(LateAndLargeFiles, EveryFileCheckTakesThemAsA64BitBuildDoes) {
         {"key 2 loads it", "large.bin", [&](const std::string& f) { return load(f); },
          "Ok !   END ADR. : FFFF "},
         {"a command takes it", "late.bin", command,
-         "late.bin (binary) 0000-00FF checksum 6080, defaults (no eprom4.dat)\nsocket 1: ok\n"
-         "socket 2: ok\nsocket 3: ok\nsocket 4: ok\n"},
+         "late.bin (binary) 0000-00FF checksum 6080, defaults (no eprom4.dat)\n"
+         "checksum 6080  crc32 AF3BFD50  sha1 0b7b252911386100b50fd087a1f67e5959f79752\n"
+         "socket 1: ok\nsocket 2: ok\nsocket 3: ok\nsocket 4: ok\n"},
         {"a command refuses it for its size", "large.bin", command,
          "status 3\neprom4: large.bin: larger than 16 MB\n"},
         {"eprom-sim load takes it", "late.bin",

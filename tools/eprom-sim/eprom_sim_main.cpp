@@ -1,6 +1,6 @@
 // eprom-sim: the operator's tool for the simulated programming head. It shows the sockets, lists
-// the chip models, and inserts, removes, erases, loads and dumps virtual chips. Every check
-// comes before the head is changed, and the head is saved only when the whole command worked.
+// the chip models, and inserts, removes, erases, weakens, loads and dumps virtual chips. Every
+// check comes before the head is changed, and the head is saved only when the whole command worked.
 
 #include <sys/stat.h>
 
@@ -51,6 +51,9 @@ const char* const kUsage =
     "                        address 0, the rest FF (a character device such as\n"
     "                        /dev/zero fills it)\n"
     "  dump SOCKET FILE      write the chip's contents to FILE\n"
+    "  weaken SOCKET ADDR:BITS[,ADDR:BITS...]\n"
+    "                        the chip in SOCKET (a number) ages in place:\n"
+    "                        weak bits as --weak below makes them\n"
     "\n"
     "SOCKET is a socket number (1-4 on eprom4's head, 1 on eprom1's) or 'all' for\n"
     "every socket (for erase and load: every socket that holds a chip; not for dump).\n"
@@ -63,6 +66,10 @@ const char* const kUsage =
     "  --stuck ADDR:BITS     the BITS of the byte at ADDR never program (both hex,\n"
     "                        e.g. 0010:01); may be given more than once\n"
     "  --damaged             a damaged chip: it never programs and reads 00\n"
+    "  --weak ADDR:BITS[,ADDR:BITS...]\n"
+    "                        the BITS of the byte at ADDR, once programmed to 0,\n"
+    "                        read 0 or 1 at random on each read (an aged chip;\n"
+    "                        EPROM_SIM_SEED makes the programs' reads repeat)\n"
     "\n"
     "Options:\n"
     "  --head DIR            the head directory (default: $EPROM_HEAD when set, else\n"
@@ -112,6 +119,25 @@ std::optional<unsigned long> number(const std::string& text, int base, unsigned 
     return value;
 }
 
+// ADDR:BITS[,ADDR:BITS...], both in hex.
+std::optional<std::vector<sim::WeakBits>> parse_weak(const std::string& text) {
+    std::vector<sim::WeakBits> list;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        const std::string item =
+            text.substr(from, comma == std::string::npos ? comma : comma - from);
+        const std::size_t colon = item.find(':');
+        if (colon == std::string::npos) return std::nullopt;
+        auto address = number(item.substr(0, colon), 16, 0xFFFF);
+        auto bits = number(item.substr(colon + 1), 16, 0xFF);
+        if (!address || !bits || *bits == 0) return std::nullopt;
+        list.push_back({static_cast<std::uint32_t>(*address), static_cast<std::uint8_t>(*bits)});
+        if (comma == std::string::npos) return list;
+        from = comma + 1;
+    }
+}
+
 Failure usage(const std::string& message) {
     return {message + "\nTry 'eprom-sim --help'.", kBadUsage};
 }
@@ -146,6 +172,11 @@ std::optional<Failure> parse(int argc, char** argv, CommandLine& line, bool& hel
             if (!bits || *bits == 0) return usage("--stuck needs ADDR:BITS in hex, e.g. 0010:01");
             line.faults.stuck.push_back(
                 {static_cast<std::uint32_t>(*address), static_cast<std::uint8_t>(*bits)});
+            line.faults_given = true;
+        } else if (arg == "--weak") {
+            const auto weak = value(text) ? parse_weak(text) : std::nullopt;
+            if (!weak) return usage("--weak needs ADDR:BITS[,ADDR:BITS...] in hex, e.g. 1A3F:04");
+            line.faults.weak.insert(line.faults.weak.end(), weak->begin(), weak->end());
             line.faults_given = true;
         } else if (arg == "--damaged") {
             line.faults.damaged = true;
@@ -190,7 +221,22 @@ std::string faults_text(const sim::Chip& chip, bool with_damage = true) {
     if (f.slow_pulses > 1) add("slow " + std::to_string(f.slow_pulses));
     for (const sim::StuckBits& s : f.stuck)
         add("stuck " + hex(s.address, 4) + ":" + hex(s.bits, 2));
+    for (const sim::WeakBits& w : f.weak) add("weak " + hex(w.address, 4) + ":" + hex(w.bits, 2));
     return text;
+}
+
+// `parts` after an indent of five, as many to a line as fit in 80 columns.
+void print_parts(const std::vector<std::string>& parts) {
+    std::string line = "    ";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string part = parts[i] + (i + 1 < parts.size() ? "," : "");
+        if (line.size() > 4 && line.size() + 1 + part.size() > 80) {
+            std::printf("%s\n", line.c_str());
+            line = "    ";
+        }
+        line += " " + part;
+    }
+    std::printf("%s\n", line.c_str());
 }
 
 void show(const sim::Head& head) {
@@ -204,15 +250,23 @@ void show(const sim::Head& head) {
         }
         const sim::ChipModel& m = chip->model();
         const std::string type = std::string(m.family) + " " + std::string(m.type);
-        std::string text = faults_text(*chip, false);
-        if (chip->stress_count())
-            text += (text.empty() ? "" : ", ") + std::string("card stress ") +
-                    std::to_string(chip->stress_count());
         // A damaged chip reads 00 whatever it holds.
         const char* state = chip->damaged() ? "damaged" : chip->blank() ? "blank" : "programmed";
-        std::printf("  %d  %-13s %-14s %6s  %-10s  checksum %04X%s%s\n", s + 1,
+        std::printf("  %d  %-13s %-14s %6s  %-10s  checksum %04X\n", s + 1,
                     std::string(m.name).c_str(), type.c_str(), kilobytes(m.size).c_str(), state,
-                    chip->checksum(), text.empty() ? "" : "  ", text.c_str());
+                    chip->checksum());
+        // The faults and the card's stress on a line of their own: they may be many.
+        std::vector<std::string> parts;
+        const std::string faults = faults_text(*chip, false);
+        for (std::size_t from = 0; !faults.empty();) {
+            const std::size_t comma = faults.find(", ", from);
+            parts.push_back(faults.substr(from, comma == std::string::npos ? comma : comma - from));
+            if (comma == std::string::npos) break;
+            from = comma + 2;
+        }
+        if (chip->stress_count())
+            parts.push_back("card stress " + std::to_string(chip->stress_count()));
+        if (!parts.empty()) print_parts(parts);
         if (const auto& cut = head.interrupted(s))
             std::printf("     %s: may be partly programmed\n", sim::describe(*cut).c_str());
     }
@@ -282,7 +336,8 @@ std::optional<Failure> run(const CommandLine& line) {
                                     {"remove", 1, "remove SOCKET"},
                                     {"erase", 1, "erase SOCKET"},
                                     {"load", 2, "load SOCKET FILE"},
-                                    {"dump", 2, "dump SOCKET FILE"}};
+                                    {"dump", 2, "dump SOCKET FILE"},
+                                    {"weaken", 2, "weaken SOCKET ADDR:BITS[,ADDR:BITS...]"}};
     const Shape* shape = nullptr;
     for (const Shape& s : kShapes) {
         if (command == s.name) shape = &s;
@@ -291,7 +346,7 @@ std::optional<Failure> run(const CommandLine& line) {
     const std::size_t given = line.words.empty() ? 0 : line.words.size() - 1;
     if (given != shape->arguments) return usage(std::string("usage: eprom-sim ") + shape->usage);
     if (line.faults_given && command != "insert")
-        return usage("--slow, --stuck and --damaged go with insert");
+        return usage("--slow, --stuck, --weak and --damaged go with insert");
 
     if (command == "models") {
         list_models();
@@ -303,6 +358,7 @@ std::optional<Failure> run(const CommandLine& line) {
     std::vector<std::uint8_t> file_bytes;
     std::uint64_t file_size = 0;
     bool stream = false;
+    std::vector<sim::WeakBits> weakening;
     if (command == "insert") {
         std::string error;
         model = sim::find_chip_model(line.words[2], error);
@@ -311,6 +367,10 @@ std::optional<Failure> run(const CommandLine& line) {
             return Failure{why};
     } else if (command == "load") {
         if (auto failure = read_image(line.words[2], file_bytes, file_size, stream)) return failure;
+    } else if (command == "weaken") {
+        const auto weak = parse_weak(line.words[2]);
+        if (!weak) return usage("weaken needs ADDR:BITS[,ADDR:BITS...] in hex, e.g. 1A3F:04");
+        weakening = *weak;
     }
 
     std::string head_dir = line.head;
@@ -330,8 +390,9 @@ std::optional<Failure> run(const CommandLine& line) {
     }
 
     std::vector<int> sockets;
-    if (auto failure = sockets_named(line.words[1], *head, command != "dump", sockets))
-        return failure;
+    // One chip ages at a time.
+    const bool all_allowed = command != "dump" && command != "weaken";
+    if (auto failure = sockets_named(line.words[1], *head, all_allowed, sockets)) return failure;
     if ((command == "erase" || command == "load") && line.words[1] == "all") {
         // 'all' means every chip; empty sockets are passed over.
         std::erase_if(sockets, [&](int s) { return !head->chip(s); });
@@ -345,6 +406,12 @@ std::optional<Failure> run(const CommandLine& line) {
                 return Failure{line.words[2] + " holds " + std::to_string(file_size) +
                                " bytes, more than the " + std::string(chip->model().name) + " in " +
                                socket_name(s) + " (" + std::to_string(chip->model().size) + ")"};
+            }
+            if (command == "weaken") {
+                sim::ChipFaults faults;
+                faults.weak = weakening;
+                if (std::string why = sim::check_faults(chip->model(), faults); !why.empty())
+                    return Failure{socket_name(s) + ": " + why};
             }
             if (command == "load" && chip->damaged())
                 return Failure{socket_name(s) + "'s " + std::string(chip->model().name) +
@@ -387,6 +454,10 @@ std::optional<Failure> run(const CommandLine& line) {
             head->chip(s)->erase();
             head->set_interrupted(s, std::nullopt);
             done = std::string(head->chip(s)->model().name) + " erased";
+        } else if (command == "weaken") {
+            sim::Chip& chip = *head->chip(s);
+            for (const sim::WeakBits& w : weakening) chip.weaken(w);
+            done = std::string(chip.model().name) + " weakened (" + faults_text(chip) + ")";
         } else {  // load
             std::vector<std::uint8_t> image = file_bytes;
             if (image.size() > head->chip(s)->model().size)

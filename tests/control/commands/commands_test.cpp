@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "control/card/cycles.h"
+#include "control/commands/run_description.h"
 #include "records/records.h"
 #include "tests/control/commands/command_bench.h"
 #include "tests/control/commands/json_reader.h"
@@ -21,12 +22,16 @@ const std::string kFourOk = "socket 1: ok\nsocket 2: ok\nsocket 3: ok\nsocket 4:
 // Small zones of the 64 KB parts keep the gang passes short.
 constexpr std::string_view kX512 = "27/27C/x512";
 
-// The output after its first line, which tells what the command is about to do (joined again
-// where it was folded to fit 80 columns).
+// The output after the lines that tell what the command is about to do (joined again where
+// they were folded to fit 80 columns): the first line and, with a file to program, verify or
+// compare, the hashes of the zone's data.
 std::string results(const std::string& folded) {
     const std::string out = unfolded(folded);
     const std::size_t end = out.find('\n');
-    return end == std::string::npos ? "(no first line) " + out : out.substr(end + 1);
+    if (end == std::string::npos) return "(no first line) " + out;
+    std::string rest = out.substr(end + 1);
+    if (rest.starts_with("checksum ")) rest = rest.substr(rest.find('\n') + 1);
+    return rest;
 }
 
 std::vector<std::uint8_t> with_ff(std::size_t before, const std::vector<std::uint8_t>& bytes,
@@ -210,7 +215,9 @@ TEST(Commands, ReadEachFormAndGetTheMastersBytesBack) {
         args.push_back(k.file);
         const CommandRun r = b.run(args);
         EXPECT_EQ(r.status, 0) << r.err;
-        ASSERT_EQ(results(r.out).substr(0, 26), "socket 3: read 0100-01FF, ");
+        // The hashes are those of the bytes read.
+        ASSERT_EQ(results(r.out), "socket 3: read 0100-01FF\n" +
+                                      control::hash_line(control::hash_image(data)) + "\n");
         const std::string file = b.dir.read(k.file);
         if (!k.records) {
             EXPECT_EQ(file, as_text(data));

@@ -180,7 +180,9 @@ TEST(FileAndZone, DataOutsideTheZoneIsRefusedUnlessPartial) {
                 continue;
             }
             const std::string out = unfolded(r.out);
-            const std::string second = out.substr(out.find('\n') + 1);
+            std::string second = out.substr(out.find('\n') + 1);
+            if (second.starts_with("checksum "))  // the hashes of the zone's data
+                second = second.substr(second.find('\n') + 1);
             // Compare has no socket lines; the note of what is left out comes first all the same.
             if (command != "compare" || k.said.find("left out") != std::string::npos) {
                 EXPECT_EQ(first_line(second), k.said) << r.out;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "control/commands/end_claim.h"
-#include "control/commands/json_writer.h"
+#include "platform/json_writer.h"
 #include "platform/device_pass_watch.h"
 #include "records/records.h"
 #include "tests/control/commands/command_bench.h"
@@ -163,11 +163,11 @@ TEST(JsonAlways, NamesThatAreNotUtf8) {
 
     // Overlong forms, surrogates, code points past U+10FFFF and cut sequences are not UTF-8.
     for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80"}) {
-        const std::string quoted = control::json_quoted(bad);
+        const std::string quoted = platform::json_quoted(bad);
         EXPECT_TRUE(parse_json(quoted)) << quoted;
         EXPECT_EQ(quoted.find('\\'), 1u) << quoted;
     }
-    EXPECT_EQ(control::json_quoted("\xE2\x82\xAC\x7F"), "\"\xE2\x82\xAC\\u007f\"");
+    EXPECT_EQ(platform::json_quoted("\xE2\x82\xAC\x7F"), "\"\xE2\x82\xAC\\u007f\"");
 }
 
 // Whichever of the result and a signal comes first writes; the other keeps quiet, and a signal

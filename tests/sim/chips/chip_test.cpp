@@ -421,6 +421,68 @@ TEST(Faults, RejectedWhenTheyDoNotFitTheModel) {
     EXPECT_NE(sim::check_faults(m, {1, {{0x800, 1}}, false}), "");
     EXPECT_NE(sim::check_faults(m, {1, {{0x7FF, 0}}, false}), "");
     EXPECT_THROW(sim::Chip(m, {1, {{0x800, 1}}, false}), std::invalid_argument);
+    EXPECT_NE(sim::check_faults(m, {1, {}, false, {{0x800, 1}}}), "");
+    EXPECT_NE(sim::check_faults(m, {1, {}, false, {{0x7FF, 0}}}), "");
+    sim::Chip chip(m);
+    EXPECT_THROW(chip.weaken({0x800, 1}), std::invalid_argument);
+    EXPECT_THROW(chip.weaken({0x10, 0}), std::invalid_argument);
+    EXPECT_TRUE(chip.faults().weak.empty());
+}
+
+// An aged chip: bits programmed to 0 that have lost charge read 0 or 1, afresh at each access;
+// an erased bit reads 1 however weak. One seed, one sequence.
+TEST(Faults, WeakBitsReadAtRandomOnceProgrammedAndAlikeForOneSeed) {
+    ChipBench bench;
+    sim::ChipFaults weak;
+    weak.weak = {{0x20, 0x0C}, {0x21, 0x01}};
+    sim::Chip& chip = bench.rack.plug(0, "27512", weak);
+    std::vector<std::uint8_t> image(0x22, 0x00);
+    image[0x20] = 0xF0;  // bits 2 and 3 programmed
+    image[0x21] = 0xFF;  // erased
+    chip.load(image);
+    bench.pins.wiring(wiring_for(0x10000));
+
+    auto reads = [&](std::uint32_t address, int count) {
+        std::vector<std::uint8_t> values;
+        for (int i = 0; i < count; ++i) values.push_back(bench.read(address));
+        return values;
+    };
+    chip.seed_weak_bits(7);
+    const std::vector<std::uint8_t> first = reads(0x20, 64);
+    std::uint8_t ones = 0, zeros = 0;
+    for (std::uint8_t v : first) {
+        EXPECT_EQ(v & ~0x0C, 0xF0) << "only the weak bits move";
+        ones |= v;
+        zeros |= static_cast<std::uint8_t>(~v);
+    }
+    EXPECT_EQ(ones & 0x0C, 0x0C) << "each weak bit read 1 at times";
+    EXPECT_EQ(zeros & 0x0C, 0x0C) << "and 0 at others";
+    EXPECT_EQ(reads(0x21, 16), std::vector<std::uint8_t>(16, 0xFF)) << "an erased bit stays 1";
+    chip.seed_weak_bits(7);
+    EXPECT_EQ(reads(0x20, 64), first) << "the same seed reads alike";
+    EXPECT_EQ(chip.contents()[0x20], 0xF0) << "what the chip holds is unchanged";
+
+    // One access drives one value, however often the bus is looked at meanwhile.
+    bench.pins.seek(0x20);
+    bench.pins.line(Line::Ce, true);
+    bench.pins.select(0, true);
+    const std::uint8_t held = bench.pins.read_bus();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(bench.pins.read_bus(), held);
+    bench.pins.select(0, false);
+    bench.pins.line(Line::Ce, false);
+
+    // A sound chip ages in place: the weak bits join its faults, its contents stay.
+    sim::Chip& sound = bench.rack.plug(1, "27512");
+    sound.load(image);
+    const std::uint64_t revision = sound.revision();
+    sound.weaken({0x20, 0x04});
+    sound.weaken({0x20, 0x08});
+    EXPECT_EQ(sound.faults().weak, (std::vector<sim::WeakBits>{{0x20, 0x0C}}));
+    EXPECT_NE(sound.revision(), revision) << "whoever keeps the chip saves its faults";
+    EXPECT_EQ(sound.contents()[0x20], 0xF0);
+    bool moved = false;
+    for (int i = 0; i < 64 && !moved; ++i) moved = bench.read(0x20, 1) != 0xF0;
+    EXPECT_TRUE(moved);
 }
 
 // Setup and hold times around a quick pulse of a 27256 (CE pulsed, Vpp on pin 1, OE on pin 22),

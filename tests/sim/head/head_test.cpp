@@ -98,7 +98,8 @@ TEST_F(HeadTest, KeepsModelsFaultsContentsAndEmptySocketsBetweenRuns) {
         head->chip(0)->load(std::vector<std::uint8_t>{0x12, 0x34});
         head->insert(
             1, std::make_unique<sim::Chip>(
-                   model("27512"), sim::ChipFaults{3, {{0x10, 0x81}, {0xFFFF, 0x02}}, false}));
+                   model("27512"),
+                   sim::ChipFaults{3, {{0x10, 0x81}, {0xFFFF, 0x02}}, false, {{0x20, 0x0C}}}));
         head->chip(1)->load(image);
         head->remove(2);
         head->insert(
@@ -113,7 +114,8 @@ TEST_F(HeadTest, KeepsModelsFaultsContentsAndEmptySocketsBetweenRuns) {
     EXPECT_EQ(head->chip(0)->contents()[2], 0xFF);
     const sim::Chip& big = *head->chip(1);
     EXPECT_EQ(big.model().name, "27512");
-    EXPECT_EQ(big.faults(), (sim::ChipFaults{3, {{0x10, 0x81}, {0xFFFF, 0x02}}, false}));
+    EXPECT_EQ(big.faults(),
+              (sim::ChipFaults{3, {{0x10, 0x81}, {0xFFFF, 0x02}}, false, {{0x20, 0x0C}}}));
     image[0x10] |= 0x81;
     image[0xFFFF] |= 0x02;
     EXPECT_TRUE(std::equal(image.begin(), image.end(), big.contents().begin()));

@@ -1,8 +1,8 @@
-#include "control/commands/json_writer.h"
+#include "platform/json_writer.h"
 
 #include <cstdio>
 
-namespace control {
+namespace platform {
 
 namespace {
 
@@ -143,4 +143,4 @@ void JsonWriter::null() {
     text_ += "null";
 }
 
-}  // namespace control
+}  // namespace platform

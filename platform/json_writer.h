@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace control {
+namespace platform {
 
 class JsonWriter {
   public:
@@ -37,4 +37,4 @@ class JsonWriter {
 // any) are written as the escape of U+FFFD, so that the text stays valid JSON.
 std::string json_quoted(std::string_view text);
 
-}  // namespace control
+}  // namespace platform
